@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libreversi_rules.a"
+)

@@ -1,0 +1,130 @@
+// The computer player: position evaluation and the two searches.
+//
+// Plain C++ with no dependency on the window. The searches work in place on
+// the board they are given and report everything the user can watch (the
+// progress caption, trace redraws, the cell and move-score displays and their
+// pauses) through SearchHost, which the window and the engine command
+// implement. Settings are read from SearchSettings at each use, so a change
+// the host makes while its events run takes effect at the next reading.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "rules/Rules.h"
+
+namespace reversi {
+
+constexpr int32_t kNoScore = 999999;     // a MoveScore cell that holds no score
+constexpr int32_t kStartBest = 99999;    // -kStartBest for black, +kStartBest for white
+constexpr int32_t kTopBound = 999999;    // the bounds of a top-level cut search
+
+// Scores the board from black's side and writes each area cell's own
+// contribution into cellScore (400 entries, laid out like the board).
+int32_t Evaluate(const char* board, int32_t n, int32_t cellCount, int32_t* cellScore);
+
+// The percentage of a progress caption, formatted with "%.0f".
+std::string ProgressPercent(int32_t counter, int32_t cellCount);
+
+struct SearchSettings {
+  int32_t depthSetting = 6;  // the depth whose invocations show progress
+  bool trace = false;        // redraw every tried move and its undo
+  bool moveScores = false;   // show each invocation's move scores, then pause
+  bool cellScores = false;   // show each leaf's cell scores, then pause
+};
+
+// One cell of a move-score display: a score, or "CUT" for a legal move that
+// a stop left untried.
+struct MoveScoreMark {
+  int32_t x;
+  int32_t y;
+  int32_t value;
+  bool cut;
+};
+
+class SearchHost {
+ public:
+  virtual ~SearchHost() = default;
+  // The progress caption at a cell of an invocation whose depth equals the
+  // setting; pending events run afterwards.
+  virtual void Progress(int32_t counter, int32_t cellCount) = 0;
+  // A trace redraw of the current board (events run afterwards).
+  virtual void TraceDraw() = 0;
+  // The leaf display up to its pause: the board, the non-zero cell scores and
+  // "Score = " value.
+  virtual void ShowCells(int32_t value, const int32_t* cellScore) = 0;
+  // The move-score display up to its pause; marks are in scan order.
+  virtual void ShowMoveScores(const MoveScoreMark* marks, int32_t count) = 0;
+  // The pause that follows every display.
+  virtual void Pause() = 0;
+  // Lets pending events run; called about every kPumpInterval of searching.
+  virtual void Pump() = 0;
+  // True once the program is closing: the search then unwinds at once.
+  virtual bool Stopped() = 0;
+};
+
+class SubtreeKernel;
+
+// Calls the host's Pump about every kPumpInterval, reading the clock only
+// every few thousand nodes.
+class Pacer {
+ public:
+  static constexpr std::chrono::milliseconds kPumpInterval{40};
+  static constexpr uint32_t kNodesPerClockRead = 2048;
+
+  explicit Pacer(SearchHost* host) : host_(host), last_(std::chrono::steady_clock::now()) {}
+  // Returns true when the search must unwind.
+  bool Tick() {
+    if (--countdown_ != 0) return stopped_;
+    return Slow();
+  }
+  bool stopped() const { return stopped_; }
+  // Records the host's answer after a call that let events run.
+  bool Check() {
+    if (host_ && host_->Stopped()) stopped_ = true;
+    return stopped_;
+  }
+  // Restarts the interval after events ran for another reason.
+  void Reset() { last_ = std::chrono::steady_clock::now(); }
+
+ private:
+  bool Slow();
+  SearchHost* host_;
+  uint32_t countdown_ = kNodesPerClockRead;
+  bool stopped_ = false;
+  std::chrono::steady_clock::time_point last_;
+};
+
+struct SearchContext {
+  char* board = nullptr;          // 400 bytes, searched in place and restored
+  int32_t n = 0;                  // board size
+  int32_t cellCount = 0;          // n * n as the game set it up
+  int32_t* cellScore = nullptr;   // 400 entries, written by every Evaluate
+  int64_t* boardsThought = nullptr;  // leaves evaluated, raised by the search
+  const SearchSettings* settings = nullptr;
+  SearchHost* host = nullptr;     // null: no displays and no pumping
+  const SubtreeKernel* kernel = nullptr;  // fast kernel for quiet subtrees, or null
+  Pacer* pacer = nullptr;         // null: no pumping
+};
+
+// The searches as the game defines them, cell by cell. The top-level call
+// passes SpinEdit2's depth; bestX/bestY are -1 when no move is chosen.
+int32_t FullSearch(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, int32_t& bestY);
+int32_t CutSearch(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, int32_t& bestY,
+                  int32_t cutBound, int32_t childBound);
+
+// A kernel that searches a whole subtree with no display events, giving the
+// same value, choice and leaf count as the searches above would. It may call
+// pacer->Tick() and must unwind when it returns true.
+class SubtreeKernel {
+ public:
+  virtual ~SubtreeKernel() = default;
+  virtual int32_t Full(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
+                       int32_t& bestX, int32_t& bestY, int64_t& leaves, Pacer* pacer) const = 0;
+  virtual int32_t Cut(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
+                      int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound,
+                      int64_t& leaves, Pacer* pacer) const = 0;
+};
+
+}  // namespace reversi
