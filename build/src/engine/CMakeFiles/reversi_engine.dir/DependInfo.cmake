@@ -9,6 +9,7 @@ set(CMAKE_DEPENDS_LANGUAGES
 # The set of dependency files which are needed:
 set(CMAKE_DEPENDS_DEPENDENCY_FILES
   "/work/main/src/engine/Evaluate.cpp" "src/engine/CMakeFiles/reversi_engine.dir/Evaluate.cpp.o" "gcc" "src/engine/CMakeFiles/reversi_engine.dir/Evaluate.cpp.o.d"
+  "/work/main/src/engine/FastKernel.cpp" "src/engine/CMakeFiles/reversi_engine.dir/FastKernel.cpp.o" "gcc" "src/engine/CMakeFiles/reversi_engine.dir/FastKernel.cpp.o.d"
   "/work/main/src/engine/Search.cpp" "src/engine/CMakeFiles/reversi_engine.dir/Search.cpp.o" "gcc" "src/engine/CMakeFiles/reversi_engine.dir/Search.cpp.o.d"
   )
 

@@ -97,19 +97,35 @@ src/engine/CMakeFiles/reversi_engine.dir/Search.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/reversi_engine.dir/Search.cpp.s"
 	cd /work/main/build/src/engine && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/engine/Search.cpp -o CMakeFiles/reversi_engine.dir/Search.cpp.s
 
+src/engine/CMakeFiles/reversi_engine.dir/FastKernel.cpp.o: src/engine/CMakeFiles/reversi_engine.dir/flags.make
+src/engine/CMakeFiles/reversi_engine.dir/FastKernel.cpp.o: /work/main/src/engine/FastKernel.cpp
+src/engine/CMakeFiles/reversi_engine.dir/FastKernel.cpp.o: src/engine/CMakeFiles/reversi_engine.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_3) "Building CXX object src/engine/CMakeFiles/reversi_engine.dir/FastKernel.cpp.o"
+	cd /work/main/build/src/engine && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT src/engine/CMakeFiles/reversi_engine.dir/FastKernel.cpp.o -MF CMakeFiles/reversi_engine.dir/FastKernel.cpp.o.d -o CMakeFiles/reversi_engine.dir/FastKernel.cpp.o -c /work/main/src/engine/FastKernel.cpp
+
+src/engine/CMakeFiles/reversi_engine.dir/FastKernel.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/reversi_engine.dir/FastKernel.cpp.i"
+	cd /work/main/build/src/engine && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/engine/FastKernel.cpp > CMakeFiles/reversi_engine.dir/FastKernel.cpp.i
+
+src/engine/CMakeFiles/reversi_engine.dir/FastKernel.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/reversi_engine.dir/FastKernel.cpp.s"
+	cd /work/main/build/src/engine && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/engine/FastKernel.cpp -o CMakeFiles/reversi_engine.dir/FastKernel.cpp.s
+
 # Object files for target reversi_engine
 reversi_engine_OBJECTS = \
 "CMakeFiles/reversi_engine.dir/Evaluate.cpp.o" \
-"CMakeFiles/reversi_engine.dir/Search.cpp.o"
+"CMakeFiles/reversi_engine.dir/Search.cpp.o" \
+"CMakeFiles/reversi_engine.dir/FastKernel.cpp.o"
 
 # External object files for target reversi_engine
 reversi_engine_EXTERNAL_OBJECTS =
 
 src/engine/libreversi_engine.a: src/engine/CMakeFiles/reversi_engine.dir/Evaluate.cpp.o
 src/engine/libreversi_engine.a: src/engine/CMakeFiles/reversi_engine.dir/Search.cpp.o
+src/engine/libreversi_engine.a: src/engine/CMakeFiles/reversi_engine.dir/FastKernel.cpp.o
 src/engine/libreversi_engine.a: src/engine/CMakeFiles/reversi_engine.dir/build.make
 src/engine/libreversi_engine.a: src/engine/CMakeFiles/reversi_engine.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_3) "Linking CXX static library libreversi_engine.a"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_4) "Linking CXX static library libreversi_engine.a"
 	cd /work/main/build/src/engine && $(CMAKE_COMMAND) -P CMakeFiles/reversi_engine.dir/cmake_clean_target.cmake
 	cd /work/main/build/src/engine && $(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/reversi_engine.dir/link.txt --verbose=$(VERBOSE)
 

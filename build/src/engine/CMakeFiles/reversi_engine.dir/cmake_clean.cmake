@@ -1,6 +1,8 @@
 file(REMOVE_RECURSE
   "CMakeFiles/reversi_engine.dir/Evaluate.cpp.o"
   "CMakeFiles/reversi_engine.dir/Evaluate.cpp.o.d"
+  "CMakeFiles/reversi_engine.dir/FastKernel.cpp.o"
+  "CMakeFiles/reversi_engine.dir/FastKernel.cpp.o.d"
   "CMakeFiles/reversi_engine.dir/Search.cpp.o"
   "CMakeFiles/reversi_engine.dir/Search.cpp.o.d"
   "libreversi_engine.a"
