@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libreversi_testsupport.a"
-)
