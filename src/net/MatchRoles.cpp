@@ -1,0 +1,216 @@
+// The match roles of the window: the server and client buttons, the socket
+// events and the move reply. Two copies of the game play each other over
+// TCP port 1000 with the INIT and AIGO messages.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "net/Message.h"
+#include "ui/Unit1.h"
+
+using namespace reversi;
+
+namespace {
+
+// A peer that floods us is read in bounded pieces; each read is one message.
+constexpr qint64 kReadBufferBytes = 64 * 1024;
+
+const QString kWhiteText = QStringLiteral("白");
+const QString kBlackText = QStringLiteral("黑");
+
+std::string ToGbk(const QString& text) {
+  QStringEncoder gbk("GBK");
+  const QByteArray bytes = gbk.isValid() ? QByteArray(gbk(text)) : text.toLatin1();
+  return bytes.toStdString();
+}
+
+bool Open(const QPointer<QTcpSocket>& socket) {
+  return socket && socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void Send(const QPointer<QTcpSocket>& socket, const std::string& text) {
+  if (!Open(socket)) return;  // the peer went away meanwhile
+  socket->write(text.data(), static_cast<qint64>(text.size()));
+}
+
+}  // namespace
+
+void TForm1::BitBtn4Click(QObject*) {
+  if (TurnRunning()) return;
+  // Stop listening and close every connection of an earlier match.
+  ServerSocket1->close();
+  for (QTcpSocket* client : ServerSocket1->findChildren<QTcpSocket*>()) {
+    client->abort();
+    client->deleteLater();
+  }
+  if (!ServerSocket1->listen(QHostAddress::AnyIPv4, net::kMatchPort)) {
+    ServerError(ServerSocket1->errorString());
+    return;
+  }
+  NewGame();
+  ComboBox1->setEditText(kWhiteText);
+  setWindowTitle(QStringLiteral("电脑对战(Server)准备好了"));
+}
+
+void TForm1::BitBtn5Click(QObject*) {
+  if (TurnRunning()) return;
+  const QString host = Edit1->text();
+  if (ClientSocket1->state() != QAbstractSocket::UnconnectedState) {
+    // Already connected or connecting: the host cannot change meanwhile.
+    if (host != ClientSocket1->peerName())
+      ShowMessage(QStringLiteral("已连接到 %1，不能改为连接 %2").arg(ClientSocket1->peerName(), host));
+    return;
+  }
+  ClientSocket1->setReadBufferSize(kReadBufferBytes);
+  ClientSocket1->connectToHost(host, net::kMatchPort);
+}
+
+void TForm1::ClientSocket1Connect(QTcpSocket*) { setWindowTitle(QStringLiteral("连上Server")); }
+
+void TForm1::ServerNewConnection() {
+  while (QTcpSocket* client = ServerSocket1->nextPendingConnection()) {
+    client->setReadBufferSize(kReadBufferBytes);
+    QPointer<QTcpSocket> guarded(client);
+    connect(client, &QTcpSocket::readyRead, this, [this, guarded] {
+      if (guarded) SocketReadyRead(guarded, true);
+    });
+    connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    ServerSocket1ClientConnect(client);
+  }
+}
+
+void TForm1::ServerSocket1ClientConnect(QTcpSocket* Socket) {
+  setWindowTitle(QStringLiteral("Client连上"));
+  Send(Socket, net::ComposeInit(BoardSize, ToGbk(ComboBox1->currentText())));
+}
+
+// A read event. While a turn runs, the message is held and served when the
+// turn ends; Qt signals no new read for data that comes while a handler
+// runs, so what is still pending afterwards is served the same way.
+void TForm1::SocketReadyRead(QTcpSocket* socket, bool fromServer) {
+  if (closing_) return;
+  if (TurnRunning() || servingHeld_) {
+    for (const HeldRead& held : heldReads_)
+      if (held.socket == socket) return;
+    heldReads_.push_back({socket, fromServer});
+    return;
+  }
+  if (fromServer) ServerSocket1ClientRead(socket);
+  else ClientSocket1Read(socket);
+  if (!closing_ && socket && socket->bytesAvailable() > 0) {
+    heldReads_.push_back({socket, fromServer});
+    QMetaObject::invokeMethod(this, &TForm1::ServeHeldMessages, Qt::QueuedConnection);
+  }
+}
+
+void TForm1::ServeHeldMessages() {
+  if (servingHeld_ || closing_) return;
+  while (!heldReads_.empty() && !TurnRunning() && !closing_) {
+    HeldRead held = heldReads_.front();
+    heldReads_.pop_front();
+    if (!held.socket || held.socket->bytesAvailable() == 0) continue;
+    if (held.fromServer) ServerSocket1ClientRead(held.socket);
+    else ClientSocket1Read(held.socket);
+    if (held.socket && held.socket->bytesAvailable() > 0) heldReads_.push_back(held);
+  }
+}
+
+void TForm1::ClientSocket1Read(QTcpSocket* Socket) {
+  const QByteArray bytes = Socket->readAll();
+  const std::string text = bytes.toStdString();
+  switch (net::Classify(text)) {
+    case net::Tag::Init: {
+      TurnScope turn(this);
+      QPointer<QTcpSocket> socket(Socket);
+      const net::InitMessage init = net::ReadInit(text);
+      if (!init.size.ok) {
+        const QString error = QString::fromLatin1(init.size.error.c_str()) + QStringLiteral(".");
+        QMetaObject::invokeMethod(this, [this, error] { ShowMessage(error); }, Qt::QueuedConnection);
+        return;
+      }
+      SpinEdit1->setValue(init.size.value);  // pulled into 4..20
+      NewGame();
+      if (closing_) return;
+      if (init.sideIsBlack) ComboBox1->setEditText(kWhiteText);
+      else if (init.sideIsWhite) ComboBox1->setEditText(kBlackText);
+      const char colour = SideToMove();
+      int32_t x, y;
+      ComputerMove(x, y);
+      if (closing_) return;
+      DrawBoard();
+      if (closing_) return;
+      if (x != -1) Send(socket, net::ComposeAigo(colour, x, y));
+      return;
+    }
+    case net::Tag::Aigo:
+      MoveReply(Socket, bytes);
+      return;
+    case net::Tag::None:
+      return;
+  }
+}
+
+void TForm1::ServerSocket1ClientRead(QTcpSocket* Socket) {
+  const QByteArray bytes = Socket->readAll();
+  if (net::Classify(bytes.toStdString()) == net::Tag::Aigo) MoveReply(Socket, bytes);
+}
+
+void TForm1::MoveReply(QTcpSocket* Socket, const QByteArray& bytes) {
+  const std::string text = bytes.toStdString();
+  const net::AigoMessage move = net::ReadAigo(text);
+  if (!move.hasLetter) return;  // nothing after the tag: not a move
+  TurnScope turn(this);
+  QPointer<QTcpSocket> socket(Socket);
+  auto tell = [this](const QString& message) {
+    QMetaObject::invokeMethod(this, [this, message] { ShowMessage(message); }, Qt::QueuedConnection);
+  };
+  if (move.letter == kBlack) ComboBox1->setEditText(kBlackText);
+  else if (move.letter == kWhite) ComboBox1->setEditText(kWhiteText);
+  if (const net::Conversion* failed = net::FirstFailure(move)) {
+    tell(QString::fromLatin1(failed->error.c_str()) + QStringLiteral("."));
+    return;
+  }
+  const int32_t mx = move.x.value, my = move.y.value;
+  // A move off the board or of no colour is not played and not answered.
+  if (mx < 0 || mx >= BoardSize || my < 0 || my >= BoardSize) {
+    tell(QStringLiteral("对方的走法不在棋盘上：(%1, %2)").arg(mx).arg(my));
+    return;
+  }
+  if (move.letter != kBlack && move.letter != kWhite) {
+    tell(QStringLiteral("对方的棋子颜色无效：%1").arg(QString::fromLatin1(&move.letter, 1).toHtmlEscaped()));
+    return;
+  }
+  PlaceStone(move.letter, mx, my);
+  DrawBoard();
+  if (closing_) return;
+  ToggleSide();
+  const char colour = SideToMove();
+  int32_t x, y;
+  ComputerMove(x, y);
+  if (closing_) return;
+  DrawBoard();
+  if (closing_) return;
+  if (x != -1) Send(socket, net::ComposeAigo(colour, x, y));
+}
+
+void TForm1::SocketError(QTcpSocket* socket) {
+  // A peer that closes its end is the normal end of a match, not a failure.
+  if (socket->error() == QAbstractSocket::RemoteHostClosedError) return;
+  const QString message = QStringLiteral("连接 %1 端口 %2 失败：%3")
+                              .arg(Edit1->text())
+                              .arg(net::kMatchPort)
+                              .arg(socket->errorString());
+  QMetaObject::invokeMethod(this, [this, message] { ShowMessage(message); }, Qt::QueuedConnection);
+}
+
+void TForm1::ServerError(const QString& what) {
+  ShowMessage(QStringLiteral("无法在端口 %1 上监听：%2").arg(net::kMatchPort).arg(what));
+}
+
+QString TForm1::ReadSideText() const { return ComboBox1->currentText(); }

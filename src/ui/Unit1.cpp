@@ -1,0 +1,583 @@
+#include "ui/Unit1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <cstring>
+
+#include "engine/FastKernel.h"
+
+using namespace reversi;
+
+char Board[kBoardBytes];
+int32_t BoardSize;
+int32_t CellCount;
+Direction Directions[8];
+int32_t CellScore[kBoardBytes];
+int64_t BoardsThought;
+uint8_t ContinueFlag;
+TForm1* Form1;
+
+int32_t StoneMargin() { return reversi::StoneMargin(Board, BoardSize); }
+
+namespace {
+
+const QColor kYellow(255, 255, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kBlackColour(0, 0, 0);
+const QColor kWhiteColour(255, 255, 255);
+
+const QString kWhiteText = QStringLiteral("白");
+const QString kBlackText = QStringLiteral("黑");
+
+// The window's font: a 12-pixel Ming face.
+QFont FormFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("細明體"), QStringLiteral("PMingLiU"), QStringLiteral("MingLiU"),
+                    QStringLiteral("AR PL UMing TW"), QStringLiteral("AR PL UMing CN")});
+  font.setPixelSize(12);
+  return font;
+}
+
+// The numbers the searches print over the board: bold, 14 points
+// (19 pixels at 96 dots per inch).
+QFont OverlayFont() {
+  QFont font = FormFont();
+  font.setBold(true);
+  font.setPixelSize(19);
+  font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TImage
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QImage& TImage::Picture() {
+  // Made at the control's size on the first drawing and kept afterwards.
+  if (picture_.isNull()) {
+    picture_ = QImage(width(), height(), QImage::Format_RGB32);
+    picture_.fill(Qt::white);
+  }
+  return picture_;
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (picture_.isNull()) painter.fillRect(rect(), palette().window());
+  else painter.drawImage(0, 0, picture_);
+}
+
+void TImage::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  emit MouseDown(event->button(), event->modifiers(), p.x(), p.y());
+}
+
+// ---------------------------------------------------------------- TForm1
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  Form1 = this;
+  setWindowTitle(QStringLiteral("黑白棋"));
+  setFont(FormFont());
+  // The stored form is 747 x 574 outside; its frame leaves this client area.
+  resize(731, 535);
+  CreateControls();
+  FormCreate(this);
+}
+
+TForm1::~TForm1() {
+  closing_ = true;
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::CreateControls() {
+  auto label = [this](const QString& text, int left, int top, int width, int height) {
+    auto* l = new QLabel(text, this);
+    l->setGeometry(left, top, width, height);
+    l->setFocusPolicy(Qt::NoFocus);
+    return l;
+  };
+  auto button = [this](const QString& text, int left, int top, int width, int height) {
+    auto* b = new QPushButton(text, this);
+    b->setGeometry(left, top, width, height);
+    b->setAutoDefault(false);
+    return b;
+  };
+  auto check = [this](const QString& text, int left, int top, int width, int height, bool on) {
+    auto* c = new QCheckBox(text, this);
+    c->setGeometry(left, top, width, height);
+    c->setChecked(on);
+    return c;
+  };
+  auto spin = [this](int left, int top, int min, int max, int value) {
+    auto* s = new QSpinBox(this);
+    s->setGeometry(left, top, 81, 24);
+    s->setRange(min, max);
+    s->setValue(value);
+    return s;
+  };
+
+  Image1 = new TImage(this);
+  Image1->setGeometry(10, 10, 500, 500);
+  Label1 = label(QStringLiteral("游戏格数"), 530, 10, 48, 15);
+  Label2 = label(QStringLiteral("走方"), 530, 90, 24, 15);
+  Label3 = label(QStringLiteral("思考层数"), 530, 140, 48, 15);
+  Label4 = label(QStringLiteral("对方主机IP"), 530, 420, 59, 15);
+  Label5 = label(QStringLiteral("评估"), 664, 216, 24, 15);
+  Label6 = label(QStringLiteral("思考时间="), 536, 296, 55, 15);
+  Label7 = label(QStringLiteral("思考盘数="), 536, 312, 55, 15);
+  SpeedButton1 = button(QStringLiteral("继续"), 648, 264, 57, 22);
+  SpeedButton1->setFocusPolicy(Qt::NoFocus);
+  SpeedButton1->hide();
+  Label8 = label(QStringLiteral("reversi.example.org"), 536, 512, 172, 14);
+  QFont bookman;
+  bookman.setFamilies({QStringLiteral("Bookman Old Style"), QStringLiteral("URW Bookman"),
+                       QStringLiteral("serif")});
+  bookman.setPixelSize(12);
+  bookman.setBold(true);
+  Label8->setFont(bookman);
+
+  SpinEdit1 = spin(600, 10, kMinSize, kMaxSize, 6);
+  BitBtn1 = button(QStringLiteral("产生空白盘面"), 530, 50, 151, 31);
+  ComboBox1 = new QComboBox(this);
+  ComboBox1->setEditable(true);
+  ComboBox1->addItems({kBlackText, kWhiteText});
+  ComboBox1->setGeometry(600, 90, 81, 23);
+  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+  ComboBox1->setEditText(kBlackText);
+  BitBtn2 = button(QStringLiteral("让电脑下子"), 530, 170, 161, 31);
+  CheckBox1 = check(QStringLiteral("追踪电脑思考过程"), 530, 210, 121, 21, false);
+  BitBtn3 = button(QStringLiteral("PASS"), 530, 328, 161, 31);
+  SpinEdit2 = spin(600, 140, 0, 20, 6);
+  BitBtn4 = button(QStringLiteral("电脑对战(Server)"), 530, 370, 161, 31);
+  BitBtn5 = button(QStringLiteral("电脑对战(Client)"), 530, 470, 161, 31);
+  Edit1 = new QLineEdit(QStringLiteral("127.0.0.1"), this);
+  Edit1->setGeometry(530, 440, 161, 23);
+  CheckBox2 = check(QStringLiteral("显示走法评分"), 634, 234, 95, 21, false);
+  CheckBox3 = check(QStringLiteral("显示各点评分"), 530, 234, 95, 21, false);
+  CheckBox4 = check(QStringLiteral("ABCut"), 528, 264, 97, 17, true);
+
+  ClientSocket1 = new QTcpSocket(this);
+  ServerSocket1 = new QTcpServer(this);
+
+  // Tab order of the thirteen controls that take the focus.
+  QWidget* order[] = {SpinEdit1, BitBtn1,   ComboBox1, BitBtn2,   CheckBox1, BitBtn3,  SpinEdit2,
+                      BitBtn4,   BitBtn5,   Edit1,     CheckBox2, CheckBox3, CheckBox4};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+  // The searches read these settings at every use; keep them current.
+  settings_.depthSetting = SpinEdit2->value();
+  connect(SpinEdit2, &QSpinBox::valueChanged, this, [this](int v) { settings_.depthSetting = v; });
+  connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) { settings_.trace = on; });
+  connect(CheckBox2, &QCheckBox::toggled, this, [this](bool on) { settings_.moveScores = on; });
+  connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) { settings_.cellScores = on; });
+
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(BitBtn1); });
+  connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(BitBtn2); });
+  connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(BitBtn3); });
+  connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(BitBtn4); });
+  connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(BitBtn5); });
+  connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(SpeedButton1); });
+  connect(Image1, &TImage::MouseDown, this,
+          [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+            Image1MouseDown(Image1, button, shift, x, y);
+          });
+
+  connect(ServerSocket1, &QTcpServer::newConnection, this, &TForm1::ServerNewConnection);
+  connect(ClientSocket1, &QTcpSocket::connected, this, [this] { ClientSocket1Connect(ClientSocket1); });
+  connect(ClientSocket1, &QTcpSocket::readyRead, this, [this] { SocketReadyRead(ClientSocket1, false); });
+  connect(ClientSocket1, &QTcpSocket::errorOccurred, this, [this] { SocketError(ClientSocket1); });
+}
+
+void TForm1::FormCreate(QObject*) {
+  // Qt paints every widget through an off-screen buffer already; make sure
+  // nothing paints straight onto the screen, also during traced searches.
+  setAttribute(Qt::WA_PaintOnScreen, false);
+  Image1->setAttribute(Qt::WA_PaintOnScreen, false);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  // Centred on the screen when first shown.
+  if (QScreen* s = screen()) {
+    const QRect area = s->availableGeometry();
+    const QRect frame = frameGeometry();
+    move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
+  }
+  FormShow(this);
+}
+
+void TForm1::FormShow(QObject*) { NewGame(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // Whatever runs (a search, a pause, the flash) unwinds once it sees this;
+  // the application's loop then ends.
+  closing_ = true;
+  if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
+  event->accept();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
+
+void TForm1::FormKeyDown(QObject*, int&, Qt::KeyboardModifiers) { ContinueFlag = 1; }
+
+void TForm1::SpeedButton1Click(QObject*) { ContinueFlag = 1; }
+
+void TForm1::BitBtn1Click(QObject*) {
+  if (TurnRunning()) return;
+  NewGame();
+}
+
+// ---------------------------------------------------------------- side and status
+
+char TForm1::SideToMove() const { return ComboBox1->currentText() == kWhiteText ? kWhite : kBlack; }
+
+void TForm1::ToggleSide() {
+  ComboBox1->setEditText(ComboBox1->currentText() == kWhiteText ? kBlackText : kWhiteText);
+}
+
+void TForm1::SetLabel(QLabel* label, const QString& text) {
+  // Labels size themselves to their text.
+  label->setText(text);
+  label->resize(label->sizeHint().width(), label->height());
+}
+
+void TForm1::UpdateLabel7() {
+  if (BoardsThought == shownThought_) return;
+  shownThought_ = BoardsThought;
+  SetLabel(Label7, QStringLiteral("思考盘数=") + QString::number(BoardsThought));
+}
+
+void TForm1::LetEventsRun() {
+  UpdateLabel7();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TForm1::ShowOutcome(char result) {
+  if (result == kBlack) setWindowTitle(QStringLiteral("黑胜") + QString::number(StoneMargin()));
+  else if (result == kWhite) setWindowTitle(QStringLiteral("白胜") + QString::number(StoneMargin()));
+  else setWindowTitle(QStringLiteral("平手"));
+}
+
+void TForm1::ShowMessage(const QString& text) {
+  if (messageOpen_) {
+    pendingMessages_.append(text);
+    return;
+  }
+  messageOpen_ = true;
+  QString shown = text;
+  while (!closing_) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("黑白棋"), shown, QMessageBox::Ok, this);
+    box.exec();
+    if (pendingMessages_.isEmpty() || closing_) break;
+    // What came in while the box was open goes into one more box.
+    const qsizetype more = pendingMessages_.size();
+    shown = pendingMessages_.first();
+    if (more > 1) shown += QStringLiteral("\n（另有 %1 条同类消息）").arg(more - 1);
+    pendingMessages_.clear();
+  }
+  pendingMessages_.clear();
+  messageOpen_ = false;
+}
+
+// ---------------------------------------------------------------- rules on the module state
+
+void TForm1::NewGame() {
+  CellCount = SpinEdit1->value() * SpinEdit1->value();
+  BoardSize = SpinEdit1->value();
+  DrawGrid();
+  SetUpBoard(Board, BoardSize);
+  DrawBoard();
+  ComboBox1->setEditText(kBlackText);
+  std::memcpy(Directions, kDirections, sizeof Directions);
+}
+
+bool TForm1::CanPlace(char colour, int32_t x, int32_t y) { return reversi::CanPlace(Board, BoardSize, colour, x, y); }
+
+void TForm1::PlaceStone(char colour, int32_t x, int32_t y) { reversi::PlaceStone(Board, BoardSize, colour, x, y); }
+
+char TForm1::GameResult() { return reversi::GameResult(Board, BoardSize); }
+
+int32_t TForm1::Evaluate() { return reversi::Evaluate(Board, BoardSize, CellCount, CellScore); }
+
+// ---------------------------------------------------------------- drawing
+
+// The picture follows the pixel rules the board was designed with: a line
+// covers its start point and stops one pixel short of its end, rectangles and
+// ellipse boxes exclude their right and bottom edges, and the 3-pixel frame
+// pen is centred on the outermost pixels. Lines and the frame are axis
+// aligned, so they are drawn as filled pixel rectangles; nothing is
+// antialiased.
+void TForm1::DrawGrid() {
+  QImage& picture = Image1->Picture();
+  const int W = Image1->Width();
+  const int H = Image1->Height();
+  const int n = BoardSize;
+  const int w = W / n;
+  QPainter p(&picture);
+  p.fillRect(QRect(0, 0, W, H), kYellow);
+  for (int i = 0; i <= n; ++i) {
+    p.fillRect(QRect(i * w, 0, 1, w * n), kBlackColour);  // (i*w, 0) to (i*w, w*n)
+    p.fillRect(QRect(0, i * w, w * n, 1), kBlackColour);  // (0, i*w) to (w*n, i*w)
+  }
+  // The frame (0,0)-(0,H-1)-(W-1,H-1)-(W-1,0)-(0,0) with a 3-pixel pen: one
+  // pixel each side of the path, the outer one off the picture.
+  p.fillRect(QRect(0, 0, 2, H), kBlue);
+  p.fillRect(QRect(W - 2, 0, 2, H), kBlue);
+  p.fillRect(QRect(0, 0, W, 2), kBlue);
+  p.fillRect(QRect(0, H - 2, W, 2), kBlue);
+}
+
+void TForm1::DrawBoard() {
+  DrawGrid();
+  {
+    QImage& picture = Image1->Picture();
+    const int n = BoardSize;
+    const int w = Image1->Width() / n;
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(kBlackColour, 0));  // cosmetic 1-pixel outline
+    for (int x = 0; x < n; ++x) {
+      for (int y = 0; y < n; ++y) {
+        const char c = Board[CellIndex(x, y)];
+        if (c == kEmpty) continue;
+        p.setBrush(c == kWhite ? kWhiteColour : kBlackColour);
+        const int x1 = x * w + 2, y1 = y * w + 2;
+        const int x2 = (x + 1) * w - 2, y2 = (y + 1) * w - 2;
+        // Qt's outline covers width + 1 pixels; the box excludes x2 and y2.
+        p.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+      }
+    }
+  }
+  Image1->update();
+  LetEventsRun();
+}
+
+void TForm1::DrawOverlayText(int x, int y, const QString& text) {
+  QPainter p(&Image1->Picture());
+  const QFont font = OverlayFont();
+  p.setFont(font);
+  const QFontMetrics metrics(font);
+  p.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), kBlue);
+  p.setPen(kYellow);
+  p.drawText(x, y + metrics.ascent(), text);
+}
+
+// ---------------------------------------------------------------- the pause
+
+void TForm1::WaitForContinue() {
+  SpeedButton1->show();
+  ContinueFlag = 0;
+  // Waits for events instead of polling: the window stays fully working and
+  // the processor idle until a key, a click or a close arrives.
+  while (!ContinueFlag && !closing_) {
+    UpdateLabel7();
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  if (!closing_) SpeedButton1->hide();
+}
+
+// ---------------------------------------------------------------- searches
+
+SearchContext TForm1::Context() {
+  SearchContext ctx;
+  ctx.board = Board;
+  ctx.n = BoardSize;
+  ctx.cellCount = CellCount;
+  ctx.cellScore = CellScore;
+  ctx.boardsThought = &BoardsThought;
+  ctx.settings = &settings_;
+  ctx.host = this;
+  ctx.kernel = FastKernelFor(BoardSize);
+  ctx.pacer = pacer_;
+  return ctx;
+}
+
+int32_t TForm1::FullSearch(int32_t depth, char colour, int32_t& bestX, int32_t& bestY) {
+  Pacer pacer(this);
+  Pacer* outer = pacer_;
+  if (!outer) pacer_ = &pacer;
+  SearchContext ctx = Context();
+  const int32_t v = reversi::FullSearch(ctx, depth, colour, bestX, bestY);
+  pacer_ = outer;
+  UpdateLabel7();
+  return v;
+}
+
+int32_t TForm1::CutSearch(int32_t depth, char colour, int32_t& bestX, int32_t& bestY, int32_t cutBound,
+                          int32_t childBound) {
+  Pacer pacer(this);
+  Pacer* outer = pacer_;
+  if (!outer) pacer_ = &pacer;
+  SearchContext ctx = Context();
+  const int32_t v = reversi::CutSearch(ctx, depth, colour, bestX, bestY, cutBound, childBound);
+  pacer_ = outer;
+  UpdateLabel7();
+  return v;
+}
+
+void TForm1::Progress(int32_t counter, int32_t cellCount) {
+  setWindowTitle(QStringLiteral("电脑思考 ") + QString::fromStdString(ProgressPercent(counter, cellCount)) +
+                 QStringLiteral("%"));
+  LetEventsRun();
+}
+
+void TForm1::TraceDraw() { DrawBoard(); }
+
+void TForm1::ShowCells(int32_t value, const int32_t* cellScore) {
+  DrawBoard();
+  if (closing_) return;
+  const int n = BoardSize;
+  const int w = Image1->Width() / n;
+  for (int x = 0; x < n; ++x)
+    for (int y = 0; y < n; ++y) {
+      const int32_t s = cellScore[CellIndex(x, y)];
+      if (s != 0) DrawOverlayText(x * w + w / 2, y * w + w / 2, QString::number(s));
+    }
+  DrawOverlayText(0, 0, QStringLiteral("Score = ") + QString::number(value));
+  Image1->update();
+}
+
+void TForm1::ShowMoveScores(const MoveScoreMark* marks, int32_t count) {
+  DrawBoard();
+  if (closing_) return;
+  const int w = Image1->Width() / BoardSize;
+  for (int32_t i = 0; i < count; ++i) {
+    const MoveScoreMark& m = marks[i];
+    DrawOverlayText(m.x * w + w / 2, m.y * w + w / 2,
+                    m.cut ? QStringLiteral("CUT") : QString::number(m.value));
+  }
+  Image1->update();
+}
+
+void TForm1::Pause() { WaitForContinue(); }
+
+void TForm1::Pump() { LetEventsRun(); }
+
+// ---------------------------------------------------------------- turns
+
+void TForm1::BeginTurn() {
+  if (turnDepth_++ > 0) return;
+  // While the computer thinks, nothing that changes the board may act.
+  for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5}) b->setEnabled(false);
+  Image1->setCursor(Qt::BusyCursor);
+}
+
+void TForm1::EndTurn() {
+  if (--turnDepth_ > 0) return;
+  if (closing_) return;
+  for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5}) b->setEnabled(true);
+  Image1->unsetCursor();
+  // Match messages that came meanwhile are served now, in order.
+  if (!heldReads_.empty())
+    QMetaObject::invokeMethod(this, &TForm1::ServeHeldMessages, Qt::QueuedConnection);
+}
+
+void TForm1::Sleep(int ms) {
+  if (!closing_) QThread::msleep(ms);
+}
+
+void TForm1::Image1MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
+  if (TurnRunning() || closing_) return;
+  const int x = X / (Image1->Width() / BoardSize);
+  const int y = Y / (Image1->Height() / BoardSize);
+  const char side = SideToMove();
+  if (!CanPlace(side, x, y)) {
+    ShowMessage(QStringLiteral("无法下这里"));
+    return;
+  }
+  TurnScope turn(this);
+  PlaceStone(side, x, y);
+  ToggleSide();
+  DrawBoard();
+  if (closing_) return;
+  const char r = GameResult();
+  if (r != kGameOn) {
+    ShowOutcome(r);
+  } else {
+    int32_t mx, my;
+    ComputerMove(mx, my);
+  }
+}
+
+void TForm1::ComputerMove(int32_t& MoveX, int32_t& MoveY) {
+  MoveX = -1;
+  MoveY = -1;
+  TurnScope turn(this);
+  const char side = SideToMove();
+  char r = GameResult();
+  if (r != kGameOn) {
+    ShowOutcome(r);
+    return;
+  }
+  BoardsThought = 0;
+  shownThought_ = 0;
+  QElapsedTimer clock;  // monotonic
+  clock.start();
+  int32_t bestX = -1, bestY = -1, v;
+  const int32_t depth = SpinEdit2->value();
+  if (CheckBox4->isChecked()) {
+    const int32_t bound = side == kBlack ? -kTopBound : kTopBound;
+    v = CutSearch(depth, side, bestX, bestY, bound, -bound);
+  } else {
+    v = FullSearch(depth, side, bestX, bestY);
+  }
+  const double seconds = clock.nsecsElapsed() / 1e9;
+  if (closing_) return;
+  SetLabel(Label6, QStringLiteral("思考时间=") + QString::asprintf("%.2f", seconds));
+  if (bestX != -1) {
+    SetLabel(Label5, QStringLiteral("评估:") + QString::number(v));
+    char copy[kBoardBytes];
+    std::memcpy(copy, Board, kBoardBytes);
+    for (int flash = 0; flash < 2 && !closing_; ++flash) {
+      std::memcpy(Board, copy, kBoardBytes);
+      DrawBoard();
+      Sleep(100);
+      PlaceStone(side, bestX, bestY);
+      MoveX = bestX;
+      MoveY = bestY;
+      LetEventsRun();
+      DrawBoard();
+      Sleep(100);
+    }
+    if (closing_) return;
+    r = GameResult();
+    if (r != kGameOn) ShowOutcome(r);
+  }
+  ToggleSide();
+  if (r == kGameOn) setWindowTitle(ComboBox1->currentText() + QStringLiteral("下"));
+}
+
+void TForm1::BitBtn2Click(QObject*) {
+  if (TurnRunning()) return;
+  int32_t x, y;
+  ComputerMove(x, y);
+}
+
+void TForm1::BitBtn3Click(QObject*) {
+  if (TurnRunning()) return;
+  ToggleSide();
+  int32_t x, y;
+  ComputerMove(x, y);
+}

@@ -1,0 +1,206 @@
+// The game's one window, TForm1, with the game's module-level state.
+//
+// The window owns every control; the game itself lives in the module-level
+// data below, which the plain C++ rules and engine are fed from. Every action
+// is an event handler of TForm1 on the one user-interface thread.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <deque>
+
+#include "engine/Engine.h"
+#include "rules/Rules.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTcpServer;
+class QTcpSocket;
+class TForm1;
+
+// ---- Module-level game state (zero when the program starts) ----
+extern char Board[reversi::kBoardBytes];
+extern int32_t BoardSize;
+extern int32_t CellCount;
+extern reversi::Direction Directions[8];
+extern int32_t CellScore[reversi::kBoardBytes];
+// Leaves evaluated in the current computer move. 64 bits: a deep search on a
+// large board counts past what 32 bits hold.
+extern int64_t BoardsThought;
+extern uint8_t ContinueFlag;
+extern TForm1* Form1;
+
+// |black - white| over the playing area.
+int32_t StoneMargin();
+
+// The picture control: keeps a bitmap of its own size and reports presses.
+class TImage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TImage(QWidget* parent);
+  QImage& Picture();
+  int Width() const { return width(); }
+  int Height() const { return height(); }
+
+ signals:
+  void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  QImage picture_;
+};
+
+class TForm1 : public QWidget, private reversi::SearchHost {
+  Q_OBJECT
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Components, in the order the window declares them.
+  TImage* Image1;
+  QSpinBox* SpinEdit1;
+  QPushButton* BitBtn1;
+  QLabel* Label1;
+  QLabel* Label2;
+  QComboBox* ComboBox1;
+  QPushButton* BitBtn2;
+  QCheckBox* CheckBox1;
+  QPushButton* BitBtn3;
+  QLabel* Label3;
+  QSpinBox* SpinEdit2;
+  QPushButton* BitBtn4;
+  QPushButton* BitBtn5;
+  QLabel* Label4;
+  QLineEdit* Edit1;
+  QTcpSocket* ClientSocket1;
+  QTcpServer* ServerSocket1;
+  QLabel* Label5;
+  QCheckBox* CheckBox2;
+  QCheckBox* CheckBox3;
+  QCheckBox* CheckBox4;
+  QLabel* Label6;
+  QLabel* Label7;
+  QPushButton* SpeedButton1;
+  QLabel* Label8;
+
+  // Game operations.
+  void NewGame();
+  void DrawGrid();
+  void DrawBoard();
+  bool CanPlace(char colour, int32_t x, int32_t y);
+  void PlaceStone(char colour, int32_t x, int32_t y);
+  char GameResult();
+  int32_t Evaluate();
+  int32_t FullSearch(int32_t depth, char colour, int32_t& bestX, int32_t& bestY);
+  int32_t CutSearch(int32_t depth, char colour, int32_t& bestX, int32_t& bestY, int32_t cutBound,
+                    int32_t childBound);
+  void ComputerMove(int32_t& MoveX, int32_t& MoveY);
+  void WaitForContinue();
+
+  // The side to move, kept as the text of ComboBox1.
+  char SideToMove() const;
+  void ToggleSide();
+
+  // Event handlers.
+  void FormCreate(QObject* Sender);
+  void FormShow(QObject* Sender);
+  void FormKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+  void BitBtn1Click(QObject* Sender);
+  void SpeedButton1Click(QObject* Sender);
+  void Image1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                       int Y);
+  void BitBtn2Click(QObject* Sender);
+  void BitBtn3Click(QObject* Sender);
+  void BitBtn4Click(QObject* Sender);
+  void BitBtn5Click(QObject* Sender);
+  void ClientSocket1Connect(QTcpSocket* Socket);
+  void ClientSocket1Read(QTcpSocket* Socket);
+  void ServerSocket1ClientConnect(QTcpSocket* Socket);
+  void ServerSocket1ClientRead(QTcpSocket* Socket);
+
+  // True once the window is closing: searches, pauses and flashes unwind.
+  bool Closing() const { return closing_; }
+  // True while a computer turn or a move that leads to one is running.
+  bool TurnRunning() const { return turnDepth_ > 0; }
+  // Settings as the searches read them, kept current from the controls.
+  const reversi::SearchSettings& Settings() const { return settings_; }
+
+  // Shows a modal message box with the text, one at a time: errors that
+  // come while one is open are gathered into the next.
+  void ShowMessage(const QString& text);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // SearchHost: what the searches show and where they let events run.
+  void Progress(int32_t counter, int32_t cellCount) override;
+  void TraceDraw() override;
+  void ShowCells(int32_t value, const int32_t* cellScore) override;
+  void ShowMoveScores(const reversi::MoveScoreMark* marks, int32_t count) override;
+  void Pause() override;
+  void Pump() override;
+  bool Stopped() override { return closing_; }
+
+  void CreateControls();
+  void LetEventsRun();
+  void UpdateLabel7();
+  void SetLabel(QLabel* label, const QString& text);
+  void ShowOutcome(char result);
+  void DrawOverlayText(int x, int y, const QString& text);
+  reversi::SearchContext Context();
+  void Sleep(int ms);
+  void BeginTurn();
+  void EndTurn();
+
+  // Match plumbing (held messages and connections).
+  void ServerNewConnection();
+  void SocketReadyRead(QTcpSocket* socket, bool fromServer);
+  void ServeHeldMessages();
+  void MoveReply(QTcpSocket* socket, const QByteArray& text);
+  void SocketError(QTcpSocket* socket);
+  void ServerError(const QString& what);
+  QString ReadSideText() const;
+
+  friend class TurnScope;
+
+  reversi::SearchSettings settings_;
+  reversi::Pacer* pacer_ = nullptr;
+  int64_t shownThought_ = 0;  // the count Label7 shows
+  bool closing_ = false;
+  bool shown_ = false;
+  int turnDepth_ = 0;
+  bool messageOpen_ = false;
+  QStringList pendingMessages_;
+  struct HeldRead {
+    QPointer<QTcpSocket> socket;
+    bool fromServer;
+  };
+  std::deque<HeldRead> heldReads_;
+  bool servingHeld_ = false;
+};
+
+// Runs a turn with the board-changing controls held off.
+class TurnScope {
+ public:
+  explicit TurnScope(TForm1* form) : form_(form) { form_->BeginTurn(); }
+  ~TurnScope() { form_->EndTurn(); }
+  TurnScope(const TurnScope&) = delete;
+  TurnScope& operator=(const TurnScope&) = delete;
+
+ private:
+  TForm1* form_;
+};

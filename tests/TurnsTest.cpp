@@ -1,0 +1,266 @@
+// Whole turns through the real window: clicks, the computer's answer, pass,
+// the outcome, the guard that holds the board while the computer thinks,
+// and closing the window in the middle of a search.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+
+#include "WindowTestSupport.h"
+
+namespace reversi::test {
+namespace {
+
+struct Choice {
+  int32_t x, y, value;
+  int64_t leaves;
+};
+
+// What the computer's search picks for side on the window's board now.
+Choice Expected(TForm1& form, char side) {
+  char copy[kBoardBytes];
+  std::memcpy(copy, Board, kBoardBytes);
+  int32_t cellScore[kBoardBytes];
+  int64_t leaves = 0;
+  SearchSettings settings;
+  settings.depthSetting = form.SpinEdit2->value();
+  SearchContext ctx;
+  ctx.board = copy;
+  ctx.n = BoardSize;
+  ctx.cellCount = CellCount;
+  ctx.cellScore = cellScore;
+  ctx.boardsThought = &leaves;
+  ctx.settings = &settings;
+  Choice c{-1, -1, 0, 0};
+  const int32_t bound = side == kBlack ? -kTopBound : kTopBound;
+  c.value = form.CheckBox4->isChecked()
+                ? CutSearch(ctx, settings.depthSetting, side, c.x, c.y, bound, -bound)
+                : FullSearch(ctx, settings.depthSetting, side, c.x, c.y);
+  c.leaves = leaves;
+  return c;
+}
+
+QPoint CellCentre(int x, int y) {
+  const int w = 500 / BoardSize;
+  return {x * w + w / 2, y * w + w / 2};
+}
+
+std::vector<std::string> After(std::vector<std::string> rows, char colour, int x, int y) {
+  char board[kBoardBytes] = {};
+  const int n = static_cast<int>(rows.size());
+  for (int yy = 0; yy < n; ++yy)
+    for (int xx = 0; xx < n; ++xx) board[CellIndex(xx, yy)] = rows[yy][xx] == '.' ? kEmpty : rows[yy][xx];
+  PlaceStone(board, n, colour, x, y);
+  for (int yy = 0; yy < n; ++yy)
+    for (int xx = 0; xx < n; ++xx) rows[yy][xx] = board[CellIndex(xx, yy)] == kEmpty ? '.' : board[CellIndex(xx, yy)];
+  return rows;
+}
+
+const std::vector<std::string> kStart6 = {"......", "......", "..BW..", "..WB..", "......", "......"};
+
+class Turns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = ShowWindow();
+    form->SpinEdit2->setValue(2);
+  }
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(Turns, AClickPlaysAndTheComputerAnswers) {
+  for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+    SCOPED_TRACE(button);
+    // The computer's reply to black (1,3), searched apart from the window.
+    const auto afterHuman = After(kStart6, kBlack, 1, 3);
+    SetPosition(*form, afterHuman);
+    form->ComboBox1->setEditText("白");
+    const Choice c = Expected(*form, kWhite);
+    form->NewGame();
+    QTest::mouseClick(form->Image1, button, Qt::ShiftModifier, CellCentre(1, 3));
+    EXPECT_EQ(BoardRows(), After(afterHuman, kWhite, c.x, c.y));
+    EXPECT_EQ(form->ComboBox1->currentText(), "黑");
+    EXPECT_EQ(form->windowTitle(), "黑下");
+    EXPECT_EQ(form->Label5->text(), QString("评估:%1").arg(c.value));
+    EXPECT_TRUE(QRegularExpression("^思考时间=\\d+\\.\\d\\d$").match(form->Label6->text()).hasMatch())
+        << form->Label6->text().toStdString();
+    EXPECT_EQ(form->Label7->text(), QString("思考盘数=%1").arg(c.leaves));
+    EXPECT_FALSE(form->TurnRunning());
+    EXPECT_TRUE(form->BitBtn1->isEnabled());
+  }
+}
+
+TEST_F(Turns, RefusedClicksChangeNothing) {
+  struct Case { const char* name; QPoint at; };
+  const Case cases[] = {
+      {"strip right of the grid", {498, 100}},
+      {"strip below the grid", {100, 499}},
+      {"occupied cell", CellCentre(2, 2)},
+      {"no capture", CellCentre(0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->NewGame();
+    form->setWindowTitle("黑白棋");
+    MessageBoxCloser boxes;
+    QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, c.at);
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.texts.isEmpty(); }));
+    EXPECT_EQ(boxes.texts, QStringList{"无法下这里"});
+    EXPECT_EQ(BoardRows(), kStart6);
+    EXPECT_EQ(form->ComboBox1->currentText(), "黑");
+    EXPECT_EQ(form->windowTitle(), "黑白棋");
+  }
+}
+
+TEST_F(Turns, Outcomes) {
+  // The human's move fills the board: outcome, toggle, no computer move.
+  SetPosition(*form, {"BBBB", "BBBB", "BBBW", "BBW."});
+  form->Label6->setText("思考时间=");
+  QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, CellCentre(3, 3));
+  EXPECT_EQ(form->windowTitle(), "黑胜16");
+  EXPECT_EQ(form->ComboBox1->currentText(), "白");
+  EXPECT_EQ(form->Label6->text(), "思考时间=");
+
+  // The computer's move fills the board: outcome, toggle, no "下" caption.
+  SetPosition(*form, {"WWWW", "WWWW", "WWBB", "WBB."});
+  form->ComboBox1->setEditText("白");
+  form->BitBtn2->click();
+  EXPECT_EQ(BoardRows(), (std::vector<std::string>{"WWWW", "WWWW", "WWWW", "WWWW"}));
+  EXPECT_EQ(form->windowTitle(), "白胜16");
+  EXPECT_EQ(form->ComboBox1->currentText(), "黑");
+  EXPECT_EQ(form->Label5->text(), "评估:-1064");
+
+  // A computer turn on a full board only rewrites the outcome.
+  SetPosition(*form, {"BBWW", "BBWW", "BBWW", "BBWW"});
+  form->ComboBox1->setEditText("白");
+  form->setWindowTitle("x");
+  form->Label6->setText("思考时间=");
+  form->BitBtn2->click();
+  EXPECT_EQ(form->windowTitle(), "平手");
+  EXPECT_EQ(form->ComboBox1->currentText(), "白");
+  EXPECT_EQ(form->Label6->text(), "思考时间=");
+
+  // "PASS" on a full board toggles and does not toggle back.
+  form->BitBtn3->click();
+  EXPECT_EQ(form->windowTitle(), "平手");
+  EXPECT_EQ(form->ComboBox1->currentText(), "黑");
+
+  // A full board refuses every click.
+  MessageBoxCloser boxes;
+  QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, CellCentre(0, 0));
+  ASSERT_TRUE(WaitUntil([&] { return !boxes.texts.isEmpty(); }));
+  EXPECT_EQ(boxes.texts.first(), "无法下这里");
+}
+
+TEST_F(Turns, ComputerWithoutAMoveStillToggles) {
+  const std::vector<std::string> blocked = {"WWWW", "W...", "....", "...."};
+  SetPosition(*form, blocked);
+  form->Label5->setText("评估:5");
+  form->BitBtn2->click();  // black has no move
+  EXPECT_EQ(BoardRows(), blocked);
+  EXPECT_EQ(form->Label5->text(), "评估:5");
+  EXPECT_TRUE(form->Label6->text().startsWith("思考时间="));
+  EXPECT_NE(form->Label6->text(), "思考时间=");
+  EXPECT_EQ(form->ComboBox1->currentText(), "白");
+  EXPECT_EQ(form->windowTitle(), "白下");
+}
+
+TEST_F(Turns, PassAndLetTheComputerMove) {
+  // "让电脑下子" at the start: the computer plays black.
+  form->NewGame();
+  const Choice black = Expected(*form, kBlack);
+  form->BitBtn2->click();
+  EXPECT_EQ(BoardRows(), After(kStart6, kBlack, black.x, black.y));
+  EXPECT_EQ(form->ComboBox1->currentText(), "白");
+  EXPECT_EQ(form->windowTitle(), "白下");
+
+  // "PASS" at the start: black passes, the computer plays white.
+  form->NewGame();
+  form->ComboBox1->setEditText("白");
+  const Choice white = Expected(*form, kWhite);
+  form->ComboBox1->setEditText("黑");
+  form->BitBtn3->click();
+  EXPECT_EQ(BoardRows(), After(kStart6, kWhite, white.x, white.y));
+  EXPECT_EQ(form->ComboBox1->currentText(), "黑");
+  EXPECT_EQ(form->windowTitle(), "黑下");
+
+  // With a text that is neither side, a click plays black and white answers.
+  form->NewGame();
+  form->ComboBox1->setEditText("?");
+  QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, CellCentre(1, 3));
+  EXPECT_EQ(BoardRows()[3][1], 'B');
+  EXPECT_EQ(form->ComboBox1->currentText(), "黑");
+}
+
+TEST_F(Turns, NothingChangesTheBoardWhileTheComputerThinks) {
+  form->NewGame();
+  form->SpinEdit2->setValue(1);
+  form->CheckBox2->setChecked(true);  // pause at every move-score display
+  const Choice c = Expected(*form, kBlack);
+  bool acted = false;
+  QStringList disabled;
+  PauseDriver driver(*form, [&](int pause) {
+    if (pause != 2) return true;
+    acted = true;
+    // The board is busy: a click there does nothing, and the buttons that
+    // change the board are off while the continue button works.
+    EXPECT_EQ(form->Image1->cursor().shape(), Qt::BusyCursor);
+    QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, CellCentre(4, 2));
+    for (QPushButton* b : {form->BitBtn1, form->BitBtn2, form->BitBtn3, form->BitBtn4, form->BitBtn5}) {
+      if (!b->isEnabled()) disabled << b->text();
+      QTest::mouseClick(b, Qt::LeftButton);
+    }
+    EXPECT_TRUE(form->CheckBox1->isEnabled());
+    EXPECT_TRUE(form->SpinEdit2->isEnabled());
+    EXPECT_TRUE(form->ComboBox1->isEnabled());
+    return true;
+  });
+  form->BitBtn2->click();
+  EXPECT_TRUE(acted);
+  EXPECT_EQ(disabled.size(), 5);
+  EXPECT_EQ(driver.pauses, 5);  // the top level and its four replies
+  EXPECT_EQ(BoardRows(), After(kStart6, kBlack, c.x, c.y));
+  EXPECT_FALSE(form->ServerSocket1->isListening());
+  EXPECT_EQ(form->ComboBox1->currentText(), "白");
+  EXPECT_TRUE(form->BitBtn1->isEnabled());
+  EXPECT_EQ(form->Image1->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(Turns, ClosingDuringAPauseEndsTheLoopAndTheSearch) {
+  form->NewGame();
+  form->SpinEdit2->setValue(12);  // far too deep to finish
+  form->CheckBox4->setChecked(false);
+  form->CheckBox3->setChecked(true);
+  char before[kBoardBytes];
+  std::memcpy(before, Board, kBoardBytes);
+  PauseDriver driver(*form, [&](int) {
+    form->close();
+    return false;
+  });
+  bool returned = false;
+  QTimer::singleShot(0, [&] {
+    form->BitBtn2->click();
+    returned = true;
+  });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  watchdog.start(10000);
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_TRUE(returned);
+  EXPECT_TRUE(form->Closing());
+  EXPECT_FALSE(form->TurnRunning());
+  EXPECT_EQ(driver.pauses, 1);
+  EXPECT_EQ(std::memcmp(before, Board, kBoardBytes), 0);
+}
+
+}  // namespace
+}  // namespace reversi::test

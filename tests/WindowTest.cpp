@@ -1,0 +1,356 @@
+// The window: its controls, the start state, drawing, the side-to-move rule,
+// the pause, and searches run on the window's own state.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+
+#include "WindowTestSupport.h"
+
+namespace reversi::test {
+namespace {
+
+struct Control {
+  const char* name;
+  QWidget* widget;
+  const char* kind;  // Qt class standing in for the control
+  QRect geometry;
+  QString text;
+  bool visible;
+  int tabOrder;      // -1: takes no focus
+};
+
+QString TextOf(QWidget* w) {
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* s = qobject_cast<QSpinBox*>(w)) return QString::number(s->value());
+  return {};
+}
+
+TEST(Window, EveryControlInPlace) {
+  auto form = ShowWindow();
+  TForm1& f = *form;
+  const std::vector<Control> controls = {
+      {"Image1", f.Image1, "TImage", {10, 10, 500, 500}, "", true, -1},
+      {"Label1", f.Label1, "QLabel", {530, 10, 48, 15}, "游戏格数", true, -1},
+      {"Label2", f.Label2, "QLabel", {530, 90, 24, 15}, "走方", true, -1},
+      {"Label3", f.Label3, "QLabel", {530, 140, 48, 15}, "思考层数", true, -1},
+      {"Label4", f.Label4, "QLabel", {530, 420, 59, 15}, "对方主机IP", true, -1},
+      {"Label5", f.Label5, "QLabel", {664, 216, 24, 15}, "评估", true, -1},
+      {"Label6", f.Label6, "QLabel", {536, 296, 55, 15}, "思考时间=", true, -1},
+      {"Label7", f.Label7, "QLabel", {536, 312, 55, 15}, "思考盘数=", true, -1},
+      {"SpeedButton1", f.SpeedButton1, "QPushButton", {648, 264, 57, 22}, "继续", false, -1},
+      {"Label8", f.Label8, "QLabel", {536, 512, 172, 14}, f.Label8->text(), true, -1},
+      {"SpinEdit1", f.SpinEdit1, "QSpinBox", {600, 10, 81, 24}, "6", true, 0},
+      {"BitBtn1", f.BitBtn1, "QPushButton", {530, 50, 151, 31}, "产生空白盘面", true, 1},
+      {"ComboBox1", f.ComboBox1, "QComboBox", {600, 90, 81, 23}, "黑", true, 2},
+      {"BitBtn2", f.BitBtn2, "QPushButton", {530, 170, 161, 31}, "让电脑下子", true, 3},
+      {"CheckBox1", f.CheckBox1, "QCheckBox", {530, 210, 121, 21}, "追踪电脑思考过程", true, 4},
+      {"BitBtn3", f.BitBtn3, "QPushButton", {530, 328, 161, 31}, "PASS", true, 5},
+      {"SpinEdit2", f.SpinEdit2, "QSpinBox", {600, 140, 81, 24}, "6", true, 6},
+      {"BitBtn4", f.BitBtn4, "QPushButton", {530, 370, 161, 31}, "电脑对战(Server)", true, 7},
+      {"BitBtn5", f.BitBtn5, "QPushButton", {530, 470, 161, 31}, "电脑对战(Client)", true, 8},
+      {"Edit1", f.Edit1, "QLineEdit", {530, 440, 161, 23}, "127.0.0.1", true, 9},
+      {"CheckBox2", f.CheckBox2, "QCheckBox", {634, 234, 95, 21}, "显示走法评分", true, 10},
+      {"CheckBox3", f.CheckBox3, "QCheckBox", {530, 234, 95, 21}, "显示各点评分", true, 11},
+      {"CheckBox4", f.CheckBox4, "QCheckBox", {528, 264, 97, 17}, "ABCut", true, 12},
+  };
+  std::vector<QWidget*> focusable(13, nullptr);
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.widget, nullptr);
+    EXPECT_TRUE(c.widget->inherits(c.kind));
+    EXPECT_EQ(c.widget->parentWidget(), &f);
+    EXPECT_EQ(c.widget->geometry(), c.geometry);
+    if (c.widget != f.Image1) EXPECT_EQ(TextOf(c.widget), c.text);
+    EXPECT_EQ(c.widget->isVisible(), c.visible);
+    EXPECT_TRUE(c.widget->isEnabled());
+    EXPECT_EQ(c.tabOrder >= 0, (c.widget->focusPolicy() & Qt::TabFocus) != 0);
+    if (c.tabOrder >= 0) focusable[c.tabOrder] = c.widget;
+  }
+  // The focus chain visits the thirteen controls in their tab order.
+  QWidget* w = f.SpinEdit1;
+  for (int i = 1; i < 13; ++i) {
+    do w = w->nextInFocusChain();
+    while (!(w->focusPolicy() & Qt::TabFocus) || w->parentWidget() != &f);
+    EXPECT_EQ(w, focusable[i]) << "tab stop " << i;
+  }
+  EXPECT_FALSE(f.Label8->text().isEmpty());
+  EXPECT_TRUE(f.Label8->font().bold());
+  EXPECT_EQ(f.Label8->font().pixelSize(), 12);
+  EXPECT_EQ(f.font().pixelSize(), 12);
+  EXPECT_TRUE(f.font().families().contains("細明體"));
+
+  // Ranges and the rest of the stored state.
+  EXPECT_EQ(f.SpinEdit1->minimum(), 4);
+  EXPECT_EQ(f.SpinEdit1->maximum(), 20);
+  EXPECT_EQ(f.SpinEdit2->minimum(), 0);
+  EXPECT_EQ(f.SpinEdit2->maximum(), 20);
+  EXPECT_TRUE(f.ComboBox1->isEditable());
+  ASSERT_EQ(f.ComboBox1->count(), 2);
+  EXPECT_EQ(f.ComboBox1->itemText(0), "黑");
+  EXPECT_EQ(f.ComboBox1->itemText(1), "白");
+  EXPECT_FALSE(f.CheckBox1->isChecked());
+  EXPECT_FALSE(f.CheckBox2->isChecked());
+  EXPECT_FALSE(f.CheckBox3->isChecked());
+  EXPECT_TRUE(f.CheckBox4->isChecked());
+  EXPECT_EQ(f.SpeedButton1->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(f.ClientSocket1->state(), QAbstractSocket::UnconnectedState);
+  EXPECT_FALSE(f.ServerSocket1->isListening());
+  // Every control fits in the client area.
+  for (const Control& c : controls) EXPECT_TRUE(f.rect().contains(c.geometry)) << c.name;
+}
+
+TEST(Window, StartState) {
+  auto form = ShowWindow();
+  EXPECT_EQ(form->windowTitle(), "黑白棋");
+  EXPECT_EQ(BoardSize, 6);
+  EXPECT_EQ(CellCount, 36);
+  EXPECT_EQ(BoardRows(), (std::vector<std::string>{"......", "......", "..BW..", "..WB..", "......", "......"}));
+  EXPECT_EQ(form->ComboBox1->currentText(), "黑");
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(Directions[i].dx, kDirections[i].dx);
+    EXPECT_EQ(Directions[i].dy, kDirections[i].dy);
+  }
+  // Centred on the screen.
+  const QRect screen = form->screen()->availableGeometry();
+  EXPECT_LE(std::abs(form->frameGeometry().center().x() - screen.center().x()), 2);
+  EXPECT_LE(std::abs(form->frameGeometry().center().y() - screen.center().y()), 2);
+}
+
+TEST(Window, NewGameTakesTheSizeAndKeepsTheReadouts) {
+  auto form = ShowWindow();
+  form->setWindowTitle("黑胜4");
+  form->SpinEdit1->setValue(8);
+  EXPECT_EQ(BoardSize, 6);  // changing the size alone does nothing
+  form->ComboBox1->setEditText("白");
+  form->BitBtn1->click();
+  EXPECT_EQ(BoardSize, 8);
+  EXPECT_EQ(CellCount, 64);
+  EXPECT_EQ(Board[CellIndex(3, 3)], kBlack);
+  EXPECT_EQ(Board[CellIndex(4, 3)], kWhite);
+  EXPECT_EQ(Board[CellIndex(3, 4)], kWhite);
+  EXPECT_EQ(Board[CellIndex(4, 4)], kBlack);
+  EXPECT_EQ(form->ComboBox1->currentText(), "黑");
+  EXPECT_EQ(form->windowTitle(), "黑胜4");
+  // A value set out of range is pulled to the nearer bound.
+  form->SpinEdit1->setValue(99);
+  EXPECT_EQ(form->SpinEdit1->value(), 20);
+  form->SpinEdit1->setValue(3);
+  EXPECT_EQ(form->SpinEdit1->value(), 4);
+}
+
+TEST(Window, SideToMoveIsTheComboText) {
+  auto form = ShowWindow();
+  struct Case { const char* text; char side; const char* toggled; };
+  const Case cases[] = {
+      {"白", kWhite, "黑"}, {"黑", kBlack, "白"}, {"", kBlack, "白"},
+      {"白 ", kBlack, "白"}, {" 白", kBlack, "白"}, {"white", kBlack, "白"}, {"白白", kBlack, "白"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    form->ComboBox1->setEditText(QString::fromUtf8(c.text));
+    EXPECT_EQ(form->SideToMove(), c.side);
+    form->ToggleSide();
+    EXPECT_EQ(form->ComboBox1->currentText(), QString::fromUtf8(c.toggled));
+  }
+}
+
+// ---------------------------------------------------------------- drawing
+
+QRgb Pixel(TForm1& form, int x, int y) { return form.Image1->Picture().pixel(x, y) & 0xFFFFFF; }
+constexpr QRgb kYellowPx = 0xFFFF00, kBlackPx = 0x000000, kBluePx = 0x0000FF, kWhitePx = 0xFFFFFF;
+
+TEST(Drawing, GridFrameAndStonesPixelExact) {
+  auto form = ShowWindow();
+  for (int n : {6, 18, 4, 20}) {
+    SCOPED_TRACE(n);
+    form->SpinEdit1->setValue(n);
+    form->NewGame();
+    const int w = 500 / n;
+    const int grid = w * n;
+    // Grid lines at every multiple of w up to w*n; between them, background.
+    for (int i = 0; i <= n; ++i) {
+      const int at = i * w;
+      if (at < 2 || at > 497) continue;  // under the frame or off the picture
+      EXPECT_EQ(Pixel(*form, at, 40 % w + 2 + w), kBlackPx) << "vertical line " << i;
+      EXPECT_EQ(Pixel(*form, 40 % w + 2 + w, at), kBlackPx) << "horizontal line " << i;
+      if (at + 1 < 498) EXPECT_EQ(Pixel(*form, at + 1, w + 3), kYellowPx);
+      EXPECT_EQ(Pixel(*form, at - 1, w + 3), kYellowPx);
+    }
+    // A line stops one pixel short of its end point w*n.
+    if (grid < 498) {
+      EXPECT_EQ(Pixel(*form, w, grid - 1), kBlackPx);
+      EXPECT_EQ(Pixel(*form, w, grid), kBlackPx);  // the last horizontal line
+      EXPECT_EQ(Pixel(*form, w, grid + 1), kYellowPx);
+      EXPECT_EQ(Pixel(*form, grid + 1, w + 3), kYellowPx);  // the unused strip
+      EXPECT_EQ(Pixel(*form, 497, 497), kYellowPx);
+    }
+    // The frame: the two outermost pixels on every side are blue.
+    for (int p : {0, 1, 250, 498, 499}) {
+      for (int edge : {0, 1, 498, 499}) {
+        EXPECT_EQ(Pixel(*form, edge, p), kBluePx) << edge << "," << p;
+        EXPECT_EQ(Pixel(*form, p, edge), kBluePx) << p << "," << edge;
+      }
+    }
+    EXPECT_NE(Pixel(*form, 2, 250), kBluePx);
+    // A stone's box is w - 4 pixels wide, 2 pixels inside the cell's lines.
+    const int k = n / 2 - 1;
+    const int cy = k * w + w / 2;
+    int left = -1, right = -1;
+    for (int x = k * w; x < (k + 1) * w; ++x)
+      if (Pixel(*form, x, cy) == kBlackPx && x != k * w) {
+        if (left < 0) left = x;
+        right = x;
+      }
+    EXPECT_EQ(left, k * w + 2);
+    EXPECT_EQ(right - left + 1, w - 4);
+    // A white stone: white inside, black outline, background round it.
+    const int wx = (k + 1) * w, wy = k * w;
+    EXPECT_EQ(Pixel(*form, wx + w / 2, wy + w / 2), kWhitePx);
+    EXPECT_EQ(Pixel(*form, wx + 2, wy + w / 2), kBlackPx);
+    EXPECT_EQ(Pixel(*form, wx + 1, wy + w / 2), kYellowPx);
+    EXPECT_EQ(Pixel(*form, wx + w - 3, wy + w / 2), kBlackPx);
+    EXPECT_EQ(Pixel(*form, wx + w - 2, wy + w / 2), kYellowPx);
+    EXPECT_EQ(Pixel(*form, wx + 3, wy + 3), kYellowPx);  // outside the circle
+  }
+}
+
+TEST(Drawing, OtherCodesAreBlackAndOuterCellsAreNotDrawn) {
+  auto form = ShowWindow();
+  form->SpinEdit1->setValue(8);
+  form->NewGame();
+  form->SpinEdit1->setValue(6);
+  form->NewGame();
+  // Stones of the 8 x 8 game stay in the array outside the 6 x 6 area.
+  Board[CellIndex(6, 6)] = kBlack;
+  Board[CellIndex(0, 0)] = 'X';
+  form->DrawBoard();
+  const int w = 83;
+  EXPECT_EQ(Pixel(*form, w / 2, w / 2), kBlackPx);
+  EXPECT_EQ(Pixel(*form, 6 * w / 2 + 200, 6 * w / 2 + 200), kYellowPx);
+  EXPECT_EQ(Pixel(*form, 497, 497), kYellowPx);
+}
+
+// ---------------------------------------------------------------- the pause
+
+TEST(Pause, EndedByAKeyOrTheButtonButNotByAnEarlierKey) {
+  auto form = ShowWindow();
+  form->BitBtn1->setFocus();
+  struct Case { const char* name; std::function<void()> end; };
+  const std::vector<Case> cases = {
+      {"key", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_A); }},
+      {"button", [&] { QTest::mouseClick(form->SpeedButton1, Qt::LeftButton); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTest::keyClick(form->BitBtn1, Qt::Key_B);  // before the pause: does not count
+    EXPECT_EQ(ContinueFlag, 1);
+    bool sawButton = false, ended = false;
+    int step = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      if (++step == 5) sawButton = form->SpeedButton1->isVisible();
+      if (step == 10) c.end();
+    });
+    tick.start(5);
+    form->WaitForContinue();
+    ended = true;
+    tick.stop();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(sawButton);
+    EXPECT_GE(step, 10);  // the earlier key did not end it
+    EXPECT_FALSE(form->SpeedButton1->isVisible());
+  }
+}
+
+TEST(Pause, TheKeyStillReachesTheFocusedControl) {
+  auto form = ShowWindow();
+  form->SpinEdit2->setFocus();
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == form->SpinEdit2 ||
+                                     form->SpinEdit2->isAncestorOf(QApplication::focusWidget()); }));
+  ContinueFlag = 0;
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+  EXPECT_EQ(ContinueFlag, 1);
+  EXPECT_EQ(form->SpinEdit2->value(), 7);
+  form->CheckBox1->setFocus();
+  ContinueFlag = 0;
+  QTest::keyClick(form->CheckBox1, Qt::Key_Space);
+  EXPECT_EQ(ContinueFlag, 1);
+  EXPECT_TRUE(form->CheckBox1->isChecked());
+}
+
+// ---------------------------------------------------------------- searches on the window
+
+const std::vector<std::string> kExample14 = {
+    ".....W", "....W.", ".BBWB.", "W.BWB.", "WWWBBW", "WWBBBB",
+};
+
+TEST(WindowSearch, LeavesTheBoardAndWritesTheReadouts) {
+  auto form = ShowWindow();
+  SetPosition(*form, kExample14);
+  // Stones of an earlier game outside the area must survive too.
+  Board[CellIndex(19, 19)] = kWhite;
+  char before[kBoardBytes];
+  std::memcpy(before, Board, kBoardBytes);
+  form->SpinEdit2->setValue(3);
+  struct Case { bool cut; int x, y, value; int64_t leaves; };
+  for (const Case& c : {Case{false, 5, 3, -7, 949}, Case{true, 1, 3, -10, 192}}) {
+    BoardsThought = 0;
+    int32_t x = 9, y = 9;
+    const int32_t v = c.cut ? form->CutSearch(3, kBlack, x, y, -kTopBound, kTopBound)
+                            : form->FullSearch(3, kBlack, x, y);
+    EXPECT_EQ(v, c.value);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+    EXPECT_EQ(BoardsThought, c.leaves);
+    EXPECT_EQ(std::memcmp(before, Board, kBoardBytes), 0);
+    EXPECT_EQ(form->Label7->text(), QString("思考盘数=%1").arg(c.leaves));
+    EXPECT_EQ(form->windowTitle(), "电脑思考 100%");
+  }
+}
+
+TEST(WindowSearch, CheckBoxTickedDuringAPauseTakesEffectAtTheNextTest) {
+  auto form = ShowWindow();
+  SetPosition(*form, {"......", "......", "..BW..", "..WB..", "......", "......"});
+  char before[kBoardBytes];
+  std::memcpy(before, Board, kBoardBytes);
+  form->CheckBox2->setChecked(true);
+  std::vector<QRgb> scoreCorner;
+  PauseDriver driver(*form, [&](int pause) {
+    // Blue behind "Score = " at the top left marks a leaf display.
+    scoreCorner.push_back(form->Image1->Picture().pixel(6, 6) & 0xFFFFFF);
+    if (pause == 1) {
+      form->CheckBox3->setChecked(true);
+      form->CheckBox2->setChecked(false);
+    } else {
+      form->CheckBox3->setChecked(false);
+    }
+    return true;
+  });
+  int32_t x, y;
+  BoardsThought = 0;
+  form->FullSearch(1, kBlack, x, y);
+  EXPECT_EQ(driver.pauses, 2);
+  ASSERT_EQ(scoreCorner.size(), 2u);
+  EXPECT_EQ(scoreCorner[0], kYellowPx);  // a move-score display of the first reply
+  EXPECT_EQ(scoreCorner[1], kBluePx);    // the next leaf showed its cell scores
+  EXPECT_EQ(std::memcmp(before, Board, kBoardBytes), 0);
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(y, 3);
+}
+
+}  // namespace
+}  // namespace reversi::test
