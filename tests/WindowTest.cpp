@@ -74,7 +74,9 @@ TEST(Window, EveryControlInPlace) {
     EXPECT_TRUE(c.widget->inherits(c.kind));
     EXPECT_EQ(c.widget->parentWidget(), &f);
     EXPECT_EQ(c.widget->geometry(), c.geometry);
-    if (c.widget != f.Image1) EXPECT_EQ(TextOf(c.widget), c.text);
+    if (c.widget != f.Image1) {
+      EXPECT_EQ(TextOf(c.widget), c.text);
+    }
     EXPECT_EQ(c.widget->isVisible(), c.visible);
     EXPECT_TRUE(c.widget->isEnabled());
     EXPECT_EQ(c.tabOrder >= 0, (c.widget->focusPolicy() & Qt::TabFocus) != 0);
@@ -187,7 +189,9 @@ TEST(Drawing, GridFrameAndStonesPixelExact) {
       if (at < 2 || at > 497) continue;  // under the frame or off the picture
       EXPECT_EQ(Pixel(*form, at, 40 % w + 2 + w), kBlackPx) << "vertical line " << i;
       EXPECT_EQ(Pixel(*form, 40 % w + 2 + w, at), kBlackPx) << "horizontal line " << i;
-      if (at + 1 < 498) EXPECT_EQ(Pixel(*form, at + 1, w + 3), kYellowPx);
+      if (at + 1 < 498) {
+        EXPECT_EQ(Pixel(*form, at + 1, w + 3), kYellowPx);
+      }
       EXPECT_EQ(Pixel(*form, at - 1, w + 3), kYellowPx);
     }
     // A line stops one pixel short of its end point w*n.
