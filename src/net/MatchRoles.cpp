@@ -111,6 +111,7 @@ void TForm1::SocketReadyRead(QTcpSocket* socket, bool fromServer) {
 
 void TForm1::ServeHeldMessages() {
   if (servingHeld_ || closing_) return;
+  servingHeld_ = true;
   while (!heldReads_.empty() && !TurnRunning() && !closing_) {
     HeldRead held = heldReads_.front();
     heldReads_.pop_front();
@@ -119,6 +120,7 @@ void TForm1::ServeHeldMessages() {
     else ClientSocket1Read(held.socket);
     if (held.socket && held.socket->bytesAvailable() > 0) heldReads_.push_back(held);
   }
+  servingHeld_ = false;
 }
 
 void TForm1::ClientSocket1Read(QTcpSocket* Socket) {

@@ -282,7 +282,8 @@ void TForm1::ShowOutcome(char result) {
 
 void TForm1::ShowMessage(const QString& text) {
   if (messageOpen_) {
-    pendingMessages_.append(text);
+    // One box at a time: what comes meanwhile is gathered for the next one.
+    if (pendingCount_++ == 0) pendingFirst_ = text;
     return;
   }
   messageOpen_ = true;
@@ -290,14 +291,12 @@ void TForm1::ShowMessage(const QString& text) {
   while (!closing_) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("黑白棋"), shown, QMessageBox::Ok, this);
     box.exec();
-    if (pendingMessages_.isEmpty() || closing_) break;
-    // What came in while the box was open goes into one more box.
-    const qsizetype more = pendingMessages_.size();
-    shown = pendingMessages_.first();
-    if (more > 1) shown += QStringLiteral("\n（另有 %1 条同类消息）").arg(more - 1);
-    pendingMessages_.clear();
+    if (pendingCount_ == 0 || closing_) break;
+    shown = pendingFirst_;
+    if (pendingCount_ > 1) shown += QStringLiteral("\n（另有 %1 条消息）").arg(pendingCount_ - 1);
+    pendingCount_ = 0;
   }
-  pendingMessages_.clear();
+  pendingCount_ = 0;
   messageOpen_ = false;
 }
 

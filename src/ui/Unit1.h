@@ -184,7 +184,8 @@ class TForm1 : public QWidget, private reversi::SearchHost {
   bool shown_ = false;
   int turnDepth_ = 0;
   bool messageOpen_ = false;
-  QStringList pendingMessages_;
+  QString pendingFirst_;     // the first message that waits for the box
+  int64_t pendingCount_ = 0;  // how many wait
   struct HeldRead {
     QPointer<QTcpSocket> socket;
     bool fromServer;
