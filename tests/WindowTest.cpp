@@ -73,7 +73,16 @@ TEST(Window, EveryControlInPlace) {
     ASSERT_NE(c.widget, nullptr);
     EXPECT_TRUE(c.widget->inherits(c.kind));
     EXPECT_EQ(c.widget->parentWidget(), &f);
-    EXPECT_EQ(c.widget->geometry(), c.geometry);
+    if (qobject_cast<QLabel*>(c.widget)) {
+      // A label sizes itself to its text: the stored size, or the few pixels
+      // more that the text takes in the font at hand.
+      EXPECT_EQ(c.widget->pos(), c.geometry.topLeft());
+      EXPECT_EQ(c.widget->height(), c.geometry.height());
+      EXPECT_GE(c.widget->width(), c.geometry.width());
+      EXPECT_LE(c.widget->width(), c.geometry.width() + 3);
+    } else {
+      EXPECT_EQ(c.widget->geometry(), c.geometry);
+    }
     if (c.widget != f.Image1) {
       EXPECT_EQ(TextOf(c.widget), c.text);
     }
@@ -112,7 +121,7 @@ TEST(Window, EveryControlInPlace) {
   EXPECT_EQ(f.ClientSocket1->state(), QAbstractSocket::UnconnectedState);
   EXPECT_FALSE(f.ServerSocket1->isListening());
   // Every control fits in the client area.
-  for (const Control& c : controls) EXPECT_TRUE(f.rect().contains(c.geometry)) << c.name;
+  for (const Control& c : controls) EXPECT_TRUE(f.rect().contains(c.widget->geometry())) << c.name;
 }
 
 TEST(Window, StartState) {

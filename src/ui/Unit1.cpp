@@ -17,6 +17,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <algorithm>
 #include <cstring>
 
 #include "engine/FastKernel.h"
@@ -112,8 +113,10 @@ TForm1::~TForm1() {
 void TForm1::CreateControls() {
   auto label = [this](const QString& text, int left, int top, int width, int height) {
     auto* l = new QLabel(text, this);
-    l->setGeometry(left, top, width, height);
     l->setFocusPolicy(Qt::NoFocus);
+    // Labels size themselves to their text; the stored sizes are those of
+    // their texts at start, which a font that runs a pixel wider must not clip.
+    l->setGeometry(left, top, std::max(width, l->sizeHint().width()), height);
     return l;
   };
   auto button = [this](const QString& text, int left, int top, int width, int height) {
