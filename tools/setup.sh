@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Set-up for 黑白棋 on Debian 12, run from the repository root:
+#
+#   bash tools/setup.sh play   install what is missing, build build/release,
+#                              start the game
+#   bash tools/setup.sh test   install what is missing, build build/release
+#                              and the sanitizer build build/asan, run every
+#                              test in both
+#
+# Both modes install only the Debian packages that are not there yet, and
+# the builds are incremental, so a second run is quick.
+#
+# Knobs for developers (not needed for normal use):
+#   BUILD_ROOT   folder that holds release/ and asan/ (default: build)
+#   JOBS         parallel build and test jobs (default: nproc)
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+ROOT=$PWD
+
+# Every Debian package the build, the tests, the screenshot tool and the
+# window need. qt6-base-dev brings the xcb platform plugin (libqt6gui6) and
+# its libraries; Qt 6.4 does not need libxcb-cursor0.
+PACKAGES=(
+  build-essential
+  cmake
+  pkg-config
+  qt6-base-dev
+  libgl-dev
+  googletest
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  fonts-arphic-uming
+  xvfb
+  xauth
+  xdotool
+  x11-utils
+  imagemagick
+  libcap2-bin
+)
+
+# The window's texts are Chinese; the tests that read them from the X
+# server (xdotool, xwininfo) need a UTF-8 locale.
+if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
+  export LC_ALL=C.UTF-8
+fi
+
+BUILD_ROOT=${BUILD_ROOT:-build}
+JOBS=${JOBS:-$(nproc)}
+
+usage() {
+  echo "usage: bash tools/setup.sh play|test" >&2
+  exit 2
+}
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
+  else
+    echo "setup: need root or sudo to run: $*" >&2
+    exit 1
+  fi
+}
+
+install_packages() {
+  local missing=() p status
+  for p in "${PACKAGES[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+    if [ "$status" != installed ]; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "setup: installing ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update
+  as_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# Configuring again is cheap and keeps the options as given here.
+configure() {
+  local dir=$1
+  shift
+  cmake -S "$ROOT" -B "$dir" "$@"
+}
+
+# Test programs found by gtest_discover_tests run once at build time to list
+# their tests; a widget test must not need a display for that.
+build() {
+  QT_QPA_PLATFORM=offscreen cmake --build "$1" -j "$JOBS"
+}
+
+build_release() {
+  configure "$BUILD_ROOT/release" -DCMAKE_BUILD_TYPE=Release
+  build "$BUILD_ROOT/release"
+}
+
+build_asan() {
+  configure "$BUILD_ROOT/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREVERSI_SANITIZE=ON
+  build "$BUILD_ROOT/asan"
+}
+
+# Sanitizer settings for everything run from the sanitizer build, the
+# test listing at build time included.
+sanitizer_env() {
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0
+  export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+}
+
+run_tests() {
+  echo "== tests in $1"
+  ctest --test-dir "$1" --output-on-failure --no-tests=error -j "$JOBS"
+}
+
+mode=${1:-}
+[ $# -eq 1 ] || usage
+
+case "$mode" in
+  play)
+    install_packages
+    build_release
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      echo "setup: no display found (DISPLAY is not set); the game needs a desktop session" >&2
+    fi
+    exec "$BUILD_ROOT/release/reversi"
+    ;;
+  test)
+    install_packages
+    build_release
+    failed=0
+    run_tests "$BUILD_ROOT/release" || failed=1
+    # A plain command, not part of an || list, so that errexit stays in
+    # force inside: a failed sanitizer build must not go on to the tests.
+    set +e
+    (
+      set -e
+      sanitizer_env
+      build_asan
+      run_tests "$BUILD_ROOT/asan"
+    )
+    asan_status=$?
+    set -e
+    [ "$asan_status" -eq 0 ] || failed=1
+    if [ "$failed" -ne 0 ]; then
+      echo "setup: tests FAILED" >&2
+      exit 1
+    fi
+    echo "setup: all tests passed in $BUILD_ROOT/release and $BUILD_ROOT/asan"
+    ;;
+  *)
+    usage
+    ;;
+esac
