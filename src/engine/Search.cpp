@@ -38,7 +38,7 @@ bool AfterEvents(SearchContext& ctx) {
 // cells), so a change made during one of the kernel's responsiveness pumps
 // takes effect at the next cell of an invocation searched cell by cell.
 bool KernelTakesOver(const SearchContext& ctx, int32_t childDepth) {
-  if (!ctx.kernel) return false;
+  if (!ctx.kernel || Stopped(ctx)) return false;
   const SearchSettings& s = *ctx.settings;
   if (s.trace || s.moveScores || s.cellScores) return false;
   return s.depthSetting < 0 || s.depthSetting > childDepth;
@@ -52,6 +52,7 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
   bestX = -1;
   bestY = -1;
   int32_t best = colour == kBlack ? -kStartBest : kStartBest;
+  if (Stopped(ctx)) return best;  // the program is closing: unwind
   const char opponent = Opponent(colour);
   const int32_t cellCount = n * n;
   int32_t progress = 0;
@@ -79,7 +80,7 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
       if (!CanPlace(board, n, colour, x, y)) continue;
       std::memcpy(snapshot, board, kBoardBytes);
       PlaceStone(board, n, colour, x, y);
-      if (ctx.settings->trace && ctx.host) {
+      if (ctx.settings->trace && ctx.host && !Stopped(ctx)) {
         ctx.host->TraceDraw();
         AfterEvents(ctx);
       }
@@ -104,9 +105,10 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
         ++*ctx.boardsThought;
         if (ctx.settings->cellScores && ctx.host && !Stopped(ctx)) {
           ctx.host->ShowCells(value, ctx.cellScore);
-          AfterEvents(ctx);
-          ctx.host->Pause();
-          AfterEvents(ctx);
+          if (!AfterEvents(ctx)) {
+            ctx.host->Pause();
+            AfterEvents(ctx);
+          }
         }
       }
       moveScore[CellIndex(x, y)] = value;
@@ -136,9 +138,10 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
       }
     }
     ctx.host->ShowMoveScores(marks, count);
-    AfterEvents(ctx);
-    ctx.host->Pause();
-    AfterEvents(ctx);
+    if (!AfterEvents(ctx)) {
+      ctx.host->Pause();
+      AfterEvents(ctx);
+    }
   }
   return best;
 }

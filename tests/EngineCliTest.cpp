@@ -1,0 +1,246 @@
+// reversi-engine run as a process: its answers on good positions and its
+// refusal of bad input (exit status 2, one line on standard error, nothing
+// on standard output).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Output {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string TempPath(const std::string& name) {
+  return ::testing::TempDir() + "engine_cli_" + std::to_string(getpid()) + "_" + name;
+}
+
+// Runs the command with input as its standard input.
+Output RunEngine(const std::vector<std::string>& args, const std::string& input) {
+  const std::string inPath = TempPath("in"), outPath = TempPath("out"), errPath = TempPath("err");
+  std::ofstream(inPath, std::ios::binary) << input;
+
+  std::vector<std::string> words = {REVERSI_ENGINE_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  Output o;
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << argv[0];
+    return o;
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  o.out = ReadFile(outPath);
+  o.err = ReadFile(errPath);
+  std::remove(inPath.c_str());
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
+  return o;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Black to move, 14 empty cells.
+const std::string kExample14 =
+    ".....W\n....W.\n.BBWB.\nW.BWB.\nWWWBBW\nWWBBBB\n";
+const std::string kStart6 = "......\n......\n..BW..\n..WB..\n......\n......\n";
+const std::string kStart4 = "....\n.BW.\n.WB.\n....\n";
+
+struct BadCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+  std::string message;  // a part of the one error line
+};
+
+TEST(EngineCli, BadInputIsRefusedWithOneLineAndNoResult) {
+  const std::string dir = ::testing::TempDir();
+  const std::string missing = TempPath("no_such_file");
+  const std::vector<BadCase> cases = {
+      {"short row", {"search"}, "......\n......\n.....\n......\n......\n......\n",
+       "line 3: row has 5 cells, expected 6"},
+      {"long row", {"search", "--progress"}, "......\n.......\n", "line 2: row has 7 cells, expected 6"},
+      {"unknown character", {"search"}, "......\n..x...\n", "line 2: unknown character 'x' at column 3"},
+      {"lower-case stone", {"search"}, "....\n.bW.\n", "line 2: unknown character 'b' at column 2"},
+      {"space inside a row", {"search"}, "..B W.\n", "line 1: unknown character ' ' at column 4"},
+      {"NUL byte", {"search"}, std::string("..B\0..\n", 7), "line 1: unknown character byte 0x00"},
+      {"carriage return inside a row", {"search"}, "..\rB..\n", "line 1: unknown character byte 0x0d"},
+      {"board too small", {"search"}, "...\n...\n...\n", "line 1: row has 3 cells, a board has 4 to 20"},
+      {"board too large", {"search"}, std::string(21, '.') + "\n",
+       "line 1: row has 21 cells, a board has 4 to 20"},
+      {"empty input", {"search"}, "", "line 1: no board rows"},
+      {"only comments and blank lines", {"search"}, "# nothing\n\n  \n", "line 4: no board rows"},
+      {"too many rows", {"search", "--scores"}, "....\n.BW.\n.WB.\n....\n....\n",
+       "line 5: too many rows, expected 4"},
+      {"too few rows", {"search", "--cells", "--trace"}, "# size 4\n....\n.BW.\n.WB.\n",
+       "line 5: input ends after 3 rows, expected 4"},
+      {"skipped lines still count", {"search"}, "# a 4 x 4 board\n\n....\n.BW\n",
+       "line 4: row has 3 cells, expected 4"},
+      {"depth above 20", {"search", "--depth", "21"}, kStart4, "--depth: '21' is not a depth from 0 to 20"},
+      {"negative depth", {"search", "--depth", "-1"}, kStart4, "--depth: '-1'"},
+      {"depth not a number", {"search", "--depth", "six"}, kStart4, "--depth: 'six'"},
+      {"depth with trailing junk", {"search", "--depth=2x"}, kStart4, "--depth: '2x'"},
+      {"depth without value", {"search", "--depth"}, kStart4, "option --depth needs a value"},
+      {"bad side", {"search", "--side", "b"}, kStart4, "--side: 'b' is not B or W"},
+      {"side without value", {"search", "--full", "--side"}, kStart4, "option --side needs a value"},
+      {"flag with a value", {"search", "--full=yes"}, kStart4, "option --full takes no value"},
+      {"unknown option", {"search", "--fast"}, kStart4, "unknown option '--fast'"},
+      {"unknown short option", {"search", "-d", "3"}, kStart4, "unknown option '-d'"},
+      {"bad option after the file", {"search", "-", "--depth", "x"}, kStart4, "--depth: 'x'"},
+      {"two input files", {"search", "a.txt", "b.txt"}, kStart4, "more than one input file"},
+      {"missing file", {"search", missing}, kStart4, "cannot read '" + missing + "': No such file"},
+      {"directory as file", {"search", dir}, kStart4, "Is a directory"},
+      {"unknown subcommand", {"play"}, kStart4, "unknown subcommand 'play'"},
+      {"missing subcommand", {}, kStart4, "missing subcommand"},
+      {"bench with arguments", {"bench", "--depth", "3"}, "", "bench takes no arguments"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Output o = RunEngine(c.args, c.input);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.rfind("reversi-engine: ", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    ASSERT_FALSE(o.err.empty());
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "not one line: " << o.err;
+  }
+}
+
+struct GoodCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+  std::string out;  // the whole standard output
+};
+
+TEST(EngineCli, SearchesAPosition) {
+  const std::string file = TempPath("board");
+  std::ofstream(file) << kExample14;
+  const std::string withComments =
+      "# black to move\r\n\r\n.....W\r\n....W.\r\n# the middle\n.BBWB.\nW.BWB.\n\n   \nWWWBBW\nWWBBBB";
+  const std::vector<GoodCase> cases = {
+      {"cut search, depth 2", {"search", "--depth", "2"}, kExample14, "move 1 3 value 6 leaves 81\n"},
+      {"full search, depth 2", {"search", "--depth", "2", "--full"}, kExample14,
+       "move 5 3 value 7 leaves 170\n"},
+      {"comments, blank lines and CRLF", {"search", "--depth", "2"}, withComments,
+       "move 1 3 value 6 leaves 81\n"},
+      {"file among the options", {"search", "--depth", "2", file, "--full"}, "", "move 5 3 value 7 leaves 170\n"},
+      {"dash is standard input", {"search", "-", "--depth=2"}, kExample14, "move 1 3 value 6 leaves 81\n"},
+      // Without any display the whole search may go to a fast kernel; with
+      // one it is searched cell by cell. The answer is the same.
+      {"cut, depth 3", {"search", "--depth", "3"}, kExample14, "move 1 3 value -10 leaves 192\n"},
+      {"full, depth 3", {"search", "--depth", "3", "--full"}, kExample14, "move 5 3 value -7 leaves 949\n"},
+      {"white to move", {"search", "--depth", "0", "--side", "W"}, kStart6, "move 1 2 value -8 leaves 4\n"},
+      {"no legal move", {"search", "--side", "W"}, "BBBB\nB...\n....\n....\n",
+       "move -1 -1 value 99999 leaves 0\n"},
+      {"no legal move, displays on", {"search", "--scores"}, "WWWW\nW...\n....\n....\n",
+       "scores\npause\nmove -1 -1 value -99999 leaves 0\n"},
+      {"progress of a 4 x 4 top level", {"search", "--depth", "0", "--progress"}, kStart4,
+       "progress 6\nprogress 12\nprogress 19\nprogress 25\nprogress 31\nprogress 38\nprogress 44\n"
+       "progress 50\nprogress 56\nprogress 62\nprogress 69\nprogress 75\nprogress 81\nprogress 88\n"
+       "progress 94\nprogress 100\nmove 0 2 value 8 leaves 4\n"},
+      {"trace", {"search", "--depth", "0", "--trace"}, kStart4,
+       "draw\ndraw\ndraw\ndraw\ndraw\ndraw\ndraw\ndraw\nmove 0 2 value 8 leaves 4\n"},
+      {"cell scores of every leaf", {"search", "--depth", "0", "--cells"}, kStart6,
+       "cells 8 1,3=2 2,2=3 2,3=3 3,2=-3 3,3=3\npause\n"
+       "cells 8 2,2=3 2,3=3 2,4=2 3,2=-3 3,3=3\npause\n"
+       "cells 8 2,2=3 2,3=-3 3,1=2 3,2=3 3,3=3\npause\n"
+       "cells 8 2,2=3 2,3=-3 3,2=3 3,3=3 4,2=2\npause\n"
+       "move 1 3 value 8 leaves 4\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Output o = RunEngine(c.args, c.input);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, c.out);
+  }
+  std::remove(file.c_str());
+}
+
+// The top-level move-score display comes last, after every inner one.
+TEST(EngineCli, TopLevelMoveScoresEndTheEventStream) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> tail;
+  };
+  const std::vector<Case> cases = {
+      {"cut", {"search", "--depth", "2", "--scores"},
+       {"scores 1,3=6 2,1=-10 3,1=-9 4,0=-4 5,3=1", "pause", "move 1 3 value 6 leaves 81"}},
+      {"full", {"search", "--depth", "2", "--scores", "--full"},
+       {"scores 1,3=6 2,1=0 3,1=6 4,0=2 5,3=7", "pause", "move 5 3 value 7 leaves 170"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Output o = RunEngine(c.args, kExample14);
+    EXPECT_EQ(o.status, 0);
+    const auto lines = Lines(o.out);
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), c.tail);
+    // Nothing but displays, each with its pause, and the result.
+    size_t displays = 0, pauses = 0;
+    for (const auto& l : lines) {
+      displays += l.rfind("scores", 0) == 0;
+      pauses += l == "pause";
+    }
+    EXPECT_EQ(displays, pauses);
+    EXPECT_EQ(displays + pauses + 1, lines.size());
+  }
+}
+
+TEST(EngineCli, DefaultsAreDepthSixCutSearchForBlack) {
+  const Output defaults = RunEngine({"search"}, kStart6);
+  EXPECT_EQ(defaults.status, 0);
+  EXPECT_EQ(defaults.out, RunEngine({"search", "--depth", "6", "--side", "B"}, kStart6).out);
+  EXPECT_NE(defaults.out, RunEngine({"search", "--depth", "5"}, kStart6).out);
+  EXPECT_NE(defaults.out, RunEngine({"search", "--full"}, kStart6).out);
+}
+
+TEST(EngineCli, HelpGoesToStandardOutput) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"search", "--help"}}) {
+    const Output o = RunEngine(args, "");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out.rfind("usage: reversi-engine search", 0), 0u) << o.out;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// reversi-engine: the computer player of the game from a terminal.
+//   reversi-engine search [options] [FILE]   choose a move for a position
+//   reversi-engine bench                      measure the search kernels
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Bench.h"
+#include "SearchCommand.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::cerr << "reversi-engine: missing subcommand, expected search or bench (see --help)\n";
+    return 2;
+  }
+  const std::string& command = args[0];
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::cout << reversi::cli::Usage();
+    return 0;
+  }
+  if (command == "search") return reversi::cli::SearchCommand(rest, std::cout, std::cerr);
+  if (command == "bench") {
+    if (!rest.empty()) {
+      std::cerr << "reversi-engine: bench takes no arguments, got '" << rest[0] << "'\n";
+      return 2;
+    }
+    const int status = reversi::RunBench(std::cout);
+    std::cout.flush();
+    return status;
+  }
+  std::cerr << "reversi-engine: unknown subcommand '" << command
+            << "', expected search or bench (see --help)\n";
+  return 2;
+}
