@@ -1,11 +1,182 @@
-// Placeholder until the benchmark set lands.
+// reversi-engine bench: the cell-by-cell searches against the fast kernels,
+// on the same positions with the same settings, in one process.
+//
+// The set (BenchPositions): for each of the sizes 6, 8, 10, 14 and 20 a full
+// and a cut search for the side to move, from the starting position or from
+// a mid-game position. A mid-game position is reached from the start by a
+// fixed game: `plies` moves, each chosen from the legal moves in scan order
+// by a seeded linear congruential generator, a side without a move passing.
+// Depths are chosen so that the cell-by-cell searches take some seconds in
+// all on one core. Each line prints the leaves, the time of one search and
+// the leaves per second of both, and their ratio; a search shorter than a
+// fifth of a second is repeated and its time averaged. The last line is the
+// total of the leaves over the set, which changes with any change in what
+// the searches do.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
 #include "Bench.h"
+#include "BenchSet.h"
+#include "engine/FastKernel.h"
 
 namespace reversi {
+namespace bench {
+namespace {
+
+struct Entry {
+  const char* name;
+  int32_t n;
+  int32_t plies;  // moves of the fixed game before the position
+  bool cut;
+  int32_t depth;
+  bool cheap;
+};
+
+// Name, size, plies into the fixed game, cut search, depth, cheap. The
+// second line is the program's own default: 6 x 6, cut search, depth 6.
+constexpr Entry kEntries[] = {
+    {"6x6 start", 6, 0, false, 7, false},
+    {"6x6 mid", 6, 8, true, 6, true},
+    {"6x6 mid", 6, 8, true, 9, false},
+    {"6x6 mid", 6, 8, false, 5, true},
+    {"8x8 start", 8, 0, false, 7, false},
+    {"8x8 start", 8, 0, true, 8, true},
+    {"8x8 mid", 8, 20, true, 7, false},
+    {"8x8 mid", 8, 20, false, 4, false},
+    {"10x10 mid", 10, 30, false, 4, false},
+    {"10x10 mid", 10, 30, true, 5, true},
+    {"14x14 mid", 14, 60, false, 3, false},
+    {"14x14 mid", 14, 60, true, 4, true},
+    {"20x20 mid", 20, 120, false, 2, true},
+    {"20x20 mid", 20, 120, true, 4, false},
+};
+
+// Plays the fixed game of `plies` moves from the start of an n x n board;
+// returns the side to move then.
+char PlayFixedGame(char* board, int32_t n, int32_t plies) {
+  std::memset(board, 0, kBoardBytes);
+  SetUpBoard(board, n);
+  uint64_t state = 0x2545F4914F6CDD1DULL + static_cast<uint64_t>(n);
+  char side = kBlack;
+  for (int32_t ply = 0; ply < plies; ++ply) {
+    int32_t moves[kBoardBytes];
+    int32_t count = 0;
+    for (int pass = 0; pass < 2 && count == 0; ++pass) {
+      if (pass == 1) side = Opponent(side);
+      for (int32_t x = 0; x < n; ++x)
+        for (int32_t y = 0; y < n; ++y)
+          if (CanPlace(board, n, side, x, y)) moves[count++] = CellIndex(x, y);
+    }
+    if (count == 0) break;  // neither side can move
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int32_t cell = moves[(state >> 33) % static_cast<uint64_t>(count)];
+    PlaceStone(board, n, side, cell / kMaxSize, cell % kMaxSize);
+    side = Opponent(side);
+  }
+  return side;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Runs the search at least once and until a fifth of a second has passed;
+// returns its answer and the mean time of one run.
+BenchAnswer Timed(const BenchPosition& p, bool fast, double& seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  BenchAnswer answer = SearchPosition(p, fast);
+  int runs = 1;
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  while (Seconds(elapsed) < 0.2) {
+    SearchPosition(p, fast);
+    ++runs;
+    elapsed = std::chrono::steady_clock::now() - start;
+  }
+  seconds = Seconds(elapsed) / runs;
+  return answer;
+}
+
+}  // namespace
+
+std::vector<BenchPosition> BenchPositions() {
+  std::vector<BenchPosition> set;
+  for (const Entry& s : kEntries) {
+    BenchPosition p;
+    p.name = s.name;
+    p.n = s.n;
+    p.cut = s.cut;
+    p.depth = s.depth;
+    p.cheap = s.cheap;
+    p.colour = PlayFixedGame(p.board.data(), s.n, s.plies);
+    set.push_back(p);
+  }
+  return set;
+}
+
+BenchAnswer SearchPosition(const BenchPosition& p, bool fast) {
+  BenchAnswer a;
+  const int32_t bound = p.colour == kBlack ? -kTopBound : kTopBound;
+  if (fast) {
+    const SubtreeKernel* kernel = FastKernelFor(p.n);
+    a.value = p.cut ? kernel->Cut(p.board.data(), p.n, p.n * p.n, p.depth, p.colour, a.x, a.y, bound,
+                                  -bound, a.leaves, nullptr)
+                    : kernel->Full(p.board.data(), p.n, p.n * p.n, p.depth, p.colour, a.x, a.y,
+                                   a.leaves, nullptr);
+    return a;
+  }
+  std::array<char, kBoardBytes> board = p.board;
+  int32_t cellScore[kBoardBytes];
+  SearchSettings settings;
+  settings.depthSetting = p.depth;
+  SearchContext ctx;
+  ctx.board = board.data();
+  ctx.n = p.n;
+  ctx.cellCount = p.n * p.n;
+  ctx.cellScore = cellScore;
+  ctx.boardsThought = &a.leaves;
+  ctx.settings = &settings;
+  a.value = p.cut ? CutSearch(ctx, p.depth, p.colour, a.x, a.y, bound, -bound)
+                  : FullSearch(ctx, p.depth, p.colour, a.x, a.y);
+  return a;
+}
+
+int64_t TotalLeaves(bool fast, bool cheapOnly) {
+  int64_t total = 0;
+  for (const BenchPosition& p : BenchPositions())
+    if (p.cheap || !cheapOnly) total += SearchPosition(p, fast).leaves;
+  return total;
+}
+
+}  // namespace bench
 
 int RunBench(std::ostream& out) {
-  out << "bench: not built yet\n";
-  return 1;
+  out << "cells: the cell-by-cell search; fast: the fast kernel; seconds are per search\n";
+  char line[256];
+  std::snprintf(line, sizeof line, "%-10s %5s %-6s %5s %12s %10s %12s %10s %12s %8s\n", "position", "size",
+                "search", "depth", "leaves", "cells s", "cells l/s", "fast s", "fast l/s", "ratio");
+  out << line;
+  int64_t total = 0;
+  bool same = true;
+  for (const bench::BenchPosition& p : bench::BenchPositions()) {
+    double slow = 0, fast = 0;
+    const bench::BenchAnswer reference = bench::Timed(p, false, slow);
+    const bench::BenchAnswer kernel = bench::Timed(p, true, fast);
+    const double leaves = static_cast<double>(kernel.leaves);
+    std::snprintf(line, sizeof line, "%-10s %2dx%-2d %-6s %5d %12lld %10.4f %12.0f %10.4f %12.0f %7.1fx\n",
+                  p.name.c_str(), p.n, p.n, p.cut ? "cut" : "full", p.depth,
+                  static_cast<long long>(kernel.leaves), slow, leaves / slow, fast, leaves / fast,
+                  slow / fast);
+    out << line;
+    if (!(reference == kernel)) {
+      same = false;
+      out << "  differs: cell by cell (" << reference.x << ", " << reference.y << ") value "
+          << reference.value << " leaves " << reference.leaves << ", fast (" << kernel.x << ", "
+          << kernel.y << ") value " << kernel.value << " leaves " << kernel.leaves << "\n";
+    }
+    total += kernel.leaves;
+  }
+  out << "total leaves " << total << "\n";
+  out.flush();
+  return same ? 0 : 1;
 }
 
 }  // namespace reversi

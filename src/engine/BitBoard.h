@@ -1,0 +1,260 @@
+// One 64-bit word per colour for boards up to 8 x 8.
+//
+// Cell (x, y) is bit x * N + y, so ascending bit order is the searches' scan
+// order (x outer, y inner). Bits at N * N and above are never set.
+//
+// A step in one of the eight directions is a shift of the whole word by
+// +-1 (y), +-N (x) or +-N +-1 (diagonals). A shift can carry a stone off the
+// area or around into the neighbouring column; such a step always lands on a
+// cell at the far edge of the direction, so the runs of opponent stones are
+// kept to the cells strictly inside the area along that direction, and every
+// step taken from them is a true neighbour.
+//
+// Each colour is kept twice, as it stands and turned half a turn (bit i to
+// bit N*N-1-i), in the two lanes of a 128-bit vector. A line that runs down
+// in bit order on the board runs up on the turned one, so the four
+// directions that go down are handled as upward ones on the turned board,
+// by the same instructions as the four upward ones on the board itself:
+// only upward arithmetic is needed (shifts to the left, and x & -x for the
+// nearest stone along a line).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "rules/Rules.h"
+
+// The small operations of the kernels' inner loops, always inlined.
+#define REVERSI_HOT inline __attribute__((always_inline))
+
+namespace reversi::bits {
+
+REVERSI_HOT int PopCount(uint64_t b) { return __builtin_popcountll(b); }
+REVERSI_HOT int LowestCell(uint64_t b) { return __builtin_ctzll(b); }
+
+// The cell weights of the evaluation, each stone of the mover's colour: 3,
+// plus 2 on the edge, less 1 on the second ring, plus 1 in a corner.
+struct CellClass {
+  bool edge;
+  bool ring;
+  bool corner;
+};
+
+constexpr CellClass ClassOf(int n, int x, int y) {
+  return {x == 0 || y == 0 || x == n - 1 || y == n - 1,
+          x == 1 || y == 1 || x == n - 2 || y == n - 2,
+          (x == 0 || x == n - 1) && (y == 0 || y == n - 1)};
+}
+
+constexpr int32_t WeightOf(int n, int x, int y) {
+  const CellClass c = ClassOf(n, x, y);
+  return 3 + (c.edge ? 2 : 0) - (c.ring ? 1 : 0) + (c.corner ? 1 : 0);
+}
+
+// The set of cells (x, y) of an n x n board, bit x * n + y, for which
+// pred(x, y) holds.
+template <class Pred>
+constexpr uint64_t MaskOf(int n, Pred pred) {
+  uint64_t m = 0;
+  for (int x = 0; x < n; ++x)
+    for (int y = 0; y < n; ++y)
+      if (pred(x, y)) m |= uint64_t{1} << (x * n + y);
+  return m;
+}
+
+// rays[cell][d]: the cells from cell outward along d, up to the edge, for
+// the four directions that go up in bit order: (0, 1), (1, 0), (1, 1) and
+// (1, -1). The other four are the same lines going down.
+constexpr int kUpDx[4] = {0, 1, 1, 1};
+constexpr int kUpDy[4] = {1, 0, 1, -1};
+
+constexpr std::array<std::array<uint64_t, 4>, 64> MakeRays(int n) {
+  std::array<std::array<uint64_t, 4>, 64> rays{};
+  for (int x = 0; x < n; ++x)
+    for (int y = 0; y < n; ++y)
+      for (int d = 0; d < 4; ++d) {
+        uint64_t r = 0;
+        for (int cx = x + kUpDx[d], cy = y + kUpDy[d]; cx >= 0 && cx < n && cy >= 0 && cy < n;
+             cx += kUpDx[d], cy += kUpDy[d])
+          r |= uint64_t{1} << (cx * n + cy);
+        rays[x * n + y][d] = r;
+      }
+  return rays;
+}
+
+constexpr std::array<int32_t, 64> MakeWeights64(int n) {
+  std::array<int32_t, 64> w{};
+  for (int x = 0; x < n; ++x)
+    for (int y = 0; y < n; ++y) w[x * n + y] = WeightOf(n, x, y);
+  return w;
+}
+
+// Two 64-bit lanes handled by one instruction where the processor has
+// vector registers (SSE2 on every x86-64), two plain words elsewhere.
+typedef uint64_t Lanes __attribute__((vector_size(16)));
+struct Pair {
+  uint64_t a, b;
+};
+
+// The bits of b in the opposite order.
+constexpr uint64_t Reverse(uint64_t b) {
+  b = __builtin_bswap64(b);
+  b = ((b >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((b & 0x0F0F0F0F0F0F0F0FULL) << 4);
+  b = ((b >> 2) & 0x3333333333333333ULL) | ((b & 0x3333333333333333ULL) << 2);
+  return ((b >> 1) & 0x5555555555555555ULL) | ((b & 0x5555555555555555ULL) << 1);
+}
+
+template <int N>
+struct SmallBoard {
+  static_assert(N >= kMinSize && N <= 8, "one word holds at most 8 x 8");
+  using Bits = uint64_t;
+  static constexpr int kSize = N;
+  static constexpr int kCells = N * N;
+
+  static constexpr uint64_t kArea = MaskOf(N, [](int, int) { return true; });
+  // Cells from which a step along y, along x, or diagonally, both ways,
+  // stays a true neighbour step: the inside of the area in that sense.
+  static constexpr uint64_t kInnerY = MaskOf(N, [](int, int y) { return y >= 1 && y <= N - 2; });
+  static constexpr uint64_t kInnerX = MaskOf(N, [](int x, int) { return x >= 1 && x <= N - 2; });
+  static constexpr uint64_t kInnerXY = kInnerX & kInnerY;
+
+  static constexpr std::array<int32_t, 64> kWeight = MakeWeights64(N);
+
+  // The weights, 2 to 6, as three bit planes: kPlane[k] holds the cells
+  // whose weight has bit k set.
+  static constexpr uint64_t kPlane[3] = {
+      MaskOf(N, [](int x, int y) { return (WeightOf(N, x, y) & 1) != 0; }),
+      MaskOf(N, [](int x, int y) { return (WeightOf(N, x, y) & 2) != 0; }),
+      MaskOf(N, [](int x, int y) { return (WeightOf(N, x, y) & 4) != 0; }),
+  };
+
+  // The weighted count of a set of stones: what they add for their owner.
+  REVERSI_HOT static int32_t Score(uint64_t s) {
+    return PopCount(s & kPlane[0]) + 2 * PopCount(s & kPlane[1]) + 4 * PopCount(s & kPlane[2]);
+  }
+
+  // Half a turn of the board: cell (x, y) to (N-1-x, N-1-y), which is bit i
+  // to bit N*N-1-i. It maps every line onto itself with its direction
+  // reversed, and each cell onto one of the same weight.
+  static constexpr uint64_t Turn(uint64_t b) { return Reverse(b) >> (64 - kCells); }
+  static_assert(Turn(kPlane[0]) == kPlane[0] && Turn(kPlane[1]) == kPlane[1] && Turn(kPlane[2]) == kPlane[2]);
+  static_assert(Turn(kInnerX) == kInnerX && Turn(kInnerY) == kInnerY);
+
+  // For each cell the lines going up in bit order, each paired with the
+  // same line of the turned cell: pair d is {ray d of cell, ray d of the
+  // turned cell}, so the second lane, read on the turned board, follows
+  // the cell's lines going down.
+  static constexpr std::array<std::array<Pair, 4>, 64> MakeRayPairs() {
+    constexpr std::array<std::array<uint64_t, 4>, 64> rays = MakeRays(N);
+    std::array<std::array<Pair, 4>, 64> pairs{};
+    for (int c = 0; c < kCells; ++c)
+      for (int d = 0; d < 4; ++d) pairs[c][d] = Pair{rays[c][d], rays[kCells - 1 - c][d]};
+    return pairs;
+  }
+  alignas(16) static constexpr std::array<std::array<Pair, 4>, 64> kRayPairs = MakeRayPairs();
+
+  // A position: each colour as a pair of lanes, {the stones, the stones on
+  // the turned board}.
+  struct Pos {
+    Lanes me;   // the side to move
+    Lanes opp;
+    int32_t value;   // the evaluation from black's side, before any full-board term
+    int32_t stones;  // stones on the area
+  };
+
+  static Lanes BothWays(uint64_t b) { return Lanes{b, Turn(b)}; }
+
+  static Pos Make(uint64_t me, uint64_t opp, int32_t value, int32_t stones) {
+    return Pos{BothWays(me), BothWays(opp), value, stones};
+  }
+  static uint64_t Mine(const Pos& p) { return p.me[0]; }
+  static uint64_t Theirs(const Pos& p) { return p.opp[0]; }
+
+  // Adds to moves the empty cells that close a run of opponent stones
+  // against a stone of the mover's along one line direction, on both boards
+  // at once. The runs grow from the mover's stones one cell, then two at a
+  // time through pairs of opponent stones, until they cover the longest run
+  // of the board, N - 2 stones.
+  template <int kShift>
+  REVERSI_HOT static void MovesAlong(const Lanes& me, const Lanes& run, const Lanes& empty, Lanes& moves) {
+    Lanes t = (me << kShift) & run;
+    t |= (t << kShift) & run;
+    const Lanes pairs = run & (run << kShift);
+    for (int covered = 2; covered < N - 2; covered += 2) t |= (t << (2 * kShift)) & pairs;
+    moves |= (t << kShift) & empty;
+  }
+
+  // Every legal move of the side to move: the four directions going up in
+  // bit order on the board as it stands, the other four on the turned board.
+  REVERSI_HOT static uint64_t Moves(const Pos& p) {
+    const Lanes empty = kArea & ~(p.me | p.opp);
+    Lanes moves = {0, 0};
+    MovesAlong<1>(p.me, p.opp & kInnerY, empty, moves);
+    MovesAlong<N>(p.me, p.opp & kInnerX, empty, moves);
+    MovesAlong<N + 1>(p.me, p.opp & kInnerXY, empty, moves);
+    MovesAlong<N - 1>(p.me, p.opp & kInnerXY, empty, moves);
+    return moves[0] | Turn(moves[1]);
+  }
+
+  // The stones that a move at cell turns: lane 0 along the lines going up,
+  // lane 1 along the lines going down, on the turned board. Along each line
+  // the lowest cell that is not the opponent's closes the run when it is
+  // the mover's. Everything here is plain lane arithmetic, with no
+  // comparison, so that both lanes go through the vector unit together.
+  REVERSI_HOT static Lanes FlipLanes(const Pos& p, int cell) {
+    const std::array<Pair, 4>& rays = kRayPairs[cell];
+    const Lanes free = ~p.opp;
+    Lanes flips = {0, 0};
+    for (int d = 0; d < 4; ++d) {
+      const Lanes ray = Lanes{rays[d].a, rays[d].b};
+      const Lanes stop = ray & free;
+      const Lanes first = stop & (0 - stop);
+      // The cells below the closing stone, or all ones when that cell is
+      // not the mover's: only then is the top bit set, and the last factor
+      // is all ones when the run is closed and zero when it is not.
+      const Lanes below = (first & p.me) - 1;
+      flips |= below & ray & ((below >> 63) - 1);
+    }
+    return flips;
+  }
+
+  // What the move at cell adds to the mover's side of the evaluation.
+  REVERSI_HOT static int32_t Gain(const Pos& p, int cell) {
+    const Lanes flips = FlipLanes(p, cell);
+    return kWeight[cell] + 2 * (Score(flips[0]) + Score(flips[1]));
+  }
+
+  // The position after the move, the opponent to move; returns the gain.
+  REVERSI_HOT static int32_t Play(const Pos& p, int cell, Pos& child) {
+    const Lanes lanes = FlipLanes(p, cell);
+    const Lanes flips = lanes | Lanes{Turn(lanes[1]), Turn(lanes[0])};
+    const Lanes stone = Lanes{uint64_t{1} << cell, uint64_t{1} << (kCells - 1 - cell)};
+    child.me = p.opp & ~flips;
+    child.opp = p.me | flips | stone;
+    return kWeight[cell] + 2 * Score(flips[0]);
+  }
+
+  // Stones of the mover after the move at cell.
+  static int32_t MoverStonesAfter(const Pos& p, int cell) {
+    const Lanes flips = FlipLanes(p, cell);
+    return PopCount(p.me[0]) + 1 + PopCount(flips[0]) + PopCount(flips[1]);
+  }
+
+  // The cells of a set in ascending order.
+  struct Cursor {
+    explicit Cursor(uint64_t set) : rest(set) {}
+    bool More() const { return rest != 0; }
+    int Cell() const { return LowestCell(rest); }
+    void Advance() { rest &= rest - 1; }
+    uint64_t rest;
+  };
+
+  static int64_t Count(uint64_t set) { return PopCount(set); }
+  static void Add(uint64_t& set, int x, int y) { set |= uint64_t{1} << (x * N + y); }
+  static bool Has(uint64_t set, int x, int y) { return (set >> (x * N + y)) & 1; }
+  static int CellX(int cell) { return cell / N; }
+  static int CellY(int cell) { return cell % N; }
+  static int32_t WeightAt(int x, int y) { return kWeight[x * N + y]; }
+};
+
+}  // namespace reversi::bits

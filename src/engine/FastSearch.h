@@ -1,0 +1,120 @@
+// The full and the cut search over a bitboard position, move for move the
+// searches of Search.cpp with nothing to show: the same scan order, leaf
+// test, eligibility rule, strict choice and stop, hence the same value,
+// choice and leaf count. The board type G is SmallBoard<N> or WideBoard<N>.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/BitBoard.h"
+#include "engine/Engine.h"
+
+namespace reversi::bits {
+
+struct SearchRun {
+  int64_t leaves = 0;
+  int64_t* leavesOut = nullptr;  // kept current before every pacer tick
+  Pacer* pacer = nullptr;
+  int32_t cellCount = 0;  // the game's cell count, for the full-board term
+  bool stopped = false;   // the program is closing: unwind
+};
+
+// +1000 for black, -1000 for white, 0 for a draw: the full-board term of the
+// position after the mover's move at cell.
+template <class G, bool kBlack>
+int32_t FullBoardTerm(const typename G::Pos& p, int cell) {
+  const int32_t mover = G::MoverStonesAfter(p, cell);
+  const int32_t other = p.stones + 1 - mover;
+  const int32_t black = kBlack ? mover : other;
+  const int32_t white = kBlack ? other : mover;
+  return black > white ? 1000 : black < white ? -1000 : 0;
+}
+
+template <bool kBlack>
+bool Better(int32_t value, int32_t than) {
+  return kBlack ? value > than : value < than;
+}
+
+template <bool kCut, bool kBlack>
+bool Stops(int32_t value, int32_t cutBound) {
+  return kCut && (kBlack ? value < cutBound : value > cutBound);
+}
+
+// Once per invocation; false when the search must unwind.
+REVERSI_HOT bool Tick(SearchRun& run) {
+  if (!run.pacer) return true;
+  *run.leavesOut = run.leaves;
+  if (run.pacer->Tick()) run.stopped = true;
+  return !run.stopped;
+}
+
+// An invocation whose every move is a leaf: no depth left, or each move
+// fills the board. Inlined into its caller, as most invocations are these.
+template <class G, bool kCut, bool kBlack>
+REVERSI_HOT int32_t LeafNode(SearchRun& run, const typename G::Pos& p, int& bestCell, int32_t cutBound) {
+  int32_t best = kBlack ? -kStartBest : kStartBest;
+  bestCell = -1;
+  if (!Tick(run)) return best;
+  const typename G::Bits moves = G::Moves(p);
+  const bool fullTerm = p.stones + 1 == run.cellCount;
+  int chosen = -1;
+  int64_t tried = 0;
+  for (typename G::Cursor it(moves); it.More(); it.Advance()) {
+    const int cell = it.Cell();
+    const int32_t gain = G::Gain(p, cell);
+    int32_t value = kBlack ? p.value + gain : p.value - gain;
+    if (fullTerm) value += FullBoardTerm<G, kBlack>(p, cell);
+    if (kCut) ++tried;
+    if (Better<kBlack>(value, best)) {
+      best = value;
+      chosen = cell;
+    }
+    if (Stops<kCut, kBlack>(value, cutBound)) break;
+  }
+  // The full search tries every move.
+  run.leaves += kCut ? tried : G::Count(moves);
+  bestCell = chosen;
+  return best;
+}
+
+template <class G>
+bool AllLeaves(const typename G::Pos& p, int32_t depth) {
+  return depth <= 0 || p.stones + 1 == G::kCells;
+}
+
+// One invocation: the side to move is black when kBlack. bestCell is the
+// chosen cell's bit index or -1. In the full search the bounds are unused.
+template <class G, bool kCut, bool kBlack>
+int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int& bestCell,
+                   int32_t cutBound, int32_t childBound) {
+  if (AllLeaves<G>(p, depth)) return LeafNode<G, kCut, kBlack>(run, p, bestCell, cutBound);
+  int32_t best = kBlack ? -kStartBest : kStartBest;
+  bestCell = -1;
+  if (!Tick(run)) return best;
+  const typename G::Bits moves = G::Moves(p);
+  int chosen = -1;
+  for (typename G::Cursor it(moves); it.More(); it.Advance()) {
+    const int cell = it.Cell();
+    typename G::Pos child;
+    const int32_t gain = G::Play(p, cell, child);
+    child.value = kBlack ? p.value + gain : p.value - gain;
+    child.stones = p.stones + 1;
+    int reply;
+    // The reply gets this invocation's childBound as its cutBound and the
+    // best so far as its childBound.
+    const int32_t value = AllLeaves<G>(child, depth - 1)
+                              ? LeafNode<G, kCut, !kBlack>(run, child, reply, childBound)
+                              : SearchNode<G, kCut, !kBlack>(run, child, depth - 1, reply, childBound, best);
+    if (run.stopped) break;
+    // Only a reply that chose a move makes this move eligible.
+    if (reply != -1 && Better<kBlack>(value, best)) {
+      best = value;
+      chosen = cell;
+    }
+    if (Stops<kCut, kBlack>(value, cutBound)) break;
+  }
+  bestCell = chosen;
+  return best;
+}
+
+}  // namespace reversi::bits

@@ -1,0 +1,405 @@
+// The fast kernels against the cell-by-cell searches: the same value, the
+// same move and the same leaf count on positions reached by random play on
+// every board size, for both colours and both searches; the bitboard
+// operations against the rules; the top-level searches handing subtrees to
+// the kernels; unwinding when the program closes; and the leaf total of the
+// bench set.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "BenchSet.h"
+#include "TestBoards.h"
+#include "engine/BitBoard.h"
+#include "engine/BitBoardWide.h"
+#include "engine/Engine.h"
+#include "engine/FastKernel.h"
+
+namespace reversi {
+namespace {
+
+using test::StartBoard;
+using test::TestBoard;
+using test::ToRows;
+
+struct Sample {
+  TestBoard board;
+  char colour;  // the side searched, not always the side to move
+  int32_t depth;
+};
+
+std::vector<std::pair<int, int>> LegalMoves(const TestBoard& b, char colour) {
+  std::vector<std::pair<int, int>> moves;
+  for (int x = 0; x < b.n; ++x)
+    for (int y = 0; y < b.n; ++y)
+      if (CanPlace(b.data(), b.n, colour, x, y)) moves.push_back({x, y});
+  return moves;
+}
+
+int Empties(const TestBoard& b) {
+  int empty = 0;
+  for (int x = 0; x < b.n; ++x)
+    for (int y = 0; y < b.n; ++y) empty += b.at(x, y) == kEmpty;
+  return empty;
+}
+
+// Whether colour has a move after which the opponent has none while the
+// board is not full: a move that is never eligible above depth 0.
+bool HasStallingMove(const TestBoard& b, char colour) {
+  for (auto [x, y] : LegalMoves(b, colour)) {
+    TestBoard after = b;
+    PlaceStone(after.data(), after.n, colour, x, y);
+    if (GameResult(after.data(), after.n) == kGameOn && LegalMoves(after, Opponent(colour)).empty())
+      return true;
+  }
+  return false;
+}
+
+// The deepest search, up to maxDepth, whose rough size moves^(depth+1)
+// stays within a budget, so that the whole set stays quick.
+int32_t DepthFor(int moves, int32_t maxDepth) {
+  const double budget = 800;
+  const double m = moves < 2 ? 2 : moves;
+  int32_t depth = maxDepth;
+  double size = 1;
+  for (int32_t i = 0; i <= depth; ++i) size *= m;
+  while (depth > 0 && size > budget) {
+    size /= m;
+    --depth;
+  }
+  return depth;
+}
+
+// Positions reached by random legal play from the start of every size, a
+// side without a move passing, each game played to its end. Plies are kept
+// at random, the last ones of each game always (they hold the one-empty and
+// no-move positions); the side searched is now and then the one not to move.
+const std::vector<Sample>& Samples() {
+  static const std::vector<Sample> samples = [] {
+    std::mt19937 rng(0x5EED);
+    std::vector<Sample> out;
+    for (int n = kMinSize; n <= kMaxSize; ++n) {
+      const unsigned keepPerMille = std::min(1000, 60000 / (n * n));
+      const int32_t maxDepth = n <= 8 ? 3 : 2;
+      size_t kept = 0;
+      while (kept < 600) {
+        TestBoard b = StartBoard(n);
+        char side = kBlack;
+        for (;;) {
+          if (rng() % 1000 < keepPerMille || Empties(b) <= 2) {
+            const char colour = rng() % 4 == 0 ? Opponent(side) : side;
+            const int32_t limit = static_cast<int32_t>(rng() % (maxDepth + 1));
+            out.push_back({b, colour, DepthFor(static_cast<int>(LegalMoves(b, colour).size()), limit)});
+            ++kept;
+          }
+          auto moves = LegalMoves(b, side);
+          if (moves.empty()) {
+            if (LegalMoves(b, Opponent(side)).empty()) break;
+            side = Opponent(side);
+            continue;
+          }
+          const auto [x, y] = moves[rng() % moves.size()];
+          PlaceStone(b.data(), n, side, x, y);
+          side = Opponent(side);
+        }
+      }
+    }
+    return out;
+  }();
+  return samples;
+}
+
+std::string Describe(const Sample& s, const char* search, int32_t cutBound, int32_t childBound) {
+  std::ostringstream text;
+  text << search << " " << s.board.n << "x" << s.board.n << " colour " << s.colour << " depth "
+       << s.depth << " bounds " << cutBound << "/" << childBound << "\n";
+  for (const std::string& row : ToRows(s.board)) text << "  " << row << "\n";
+  return text.str();
+}
+
+struct Answer {
+  int32_t value;
+  int32_t x;
+  int32_t y;
+  int64_t leaves;
+  bool operator==(const Answer& o) const {
+    return value == o.value && x == o.x && y == o.y && leaves == o.leaves;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Answer& a) {
+  return out << "(" << a.x << ", " << a.y << ") value " << a.value << " leaves " << a.leaves;
+}
+
+// The cell-by-cell search with no host and no kernel, or with the given
+// kernel for the replies and, when host is given, a pacer on it.
+Answer Reference(const Sample& s, bool cut, int32_t cutBound, int32_t childBound,
+                 const SubtreeKernel* kernel = nullptr, SearchHost* host = nullptr) {
+  TestBoard b = s.board;
+  int32_t cellScore[kBoardBytes];
+  SearchSettings settings;
+  settings.depthSetting = s.depth;
+  Pacer pacer(host);
+  SearchContext ctx;
+  ctx.board = b.data();
+  ctx.n = b.n;
+  ctx.cellCount = b.n * b.n;
+  ctx.cellScore = cellScore;
+  Answer a{0, 7, 7, 0};
+  ctx.boardsThought = &a.leaves;
+  ctx.settings = &settings;
+  ctx.kernel = kernel;
+  ctx.host = host;
+  ctx.pacer = host ? &pacer : nullptr;
+  a.value = cut ? CutSearch(ctx, s.depth, s.colour, a.x, a.y, cutBound, childBound)
+                : FullSearch(ctx, s.depth, s.colour, a.x, a.y);
+  EXPECT_EQ(b.cells, s.board.cells) << "the board is not restored";
+  return a;
+}
+
+// The kernel called directly; the leaf counter starts off zero to show that
+// the kernel adds to it.
+Answer Kernel(const Sample& s, bool cut, int32_t cutBound, int32_t childBound, Pacer* pacer = nullptr) {
+  const SubtreeKernel* kernel = FastKernelFor(s.board.n);
+  const int64_t before = 1000;
+  Answer a{0, 7, 7, before};
+  const int32_t cellCount = s.board.n * s.board.n;
+  a.value = cut ? kernel->Cut(s.board.data(), s.board.n, cellCount, s.depth, s.colour, a.x, a.y, cutBound,
+                              childBound, a.leaves, pacer)
+                : kernel->Full(s.board.data(), s.board.n, cellCount, s.depth, s.colour, a.x, a.y, a.leaves,
+                               pacer);
+  a.leaves -= before;
+  return a;
+}
+
+TEST(FastKernel, OneForEverySize) {
+  std::set<const SubtreeKernel*> kernels;
+  for (int n = kMinSize; n <= kMaxSize; ++n) {
+    ASSERT_NE(FastKernelFor(n), nullptr) << n;
+    kernels.insert(FastKernelFor(n));
+  }
+  EXPECT_EQ(kernels.size(), static_cast<size_t>(kMaxSize - kMinSize + 1));
+  EXPECT_EQ(FastKernelFor(kMinSize - 1), nullptr);
+  EXPECT_EQ(FastKernelFor(kMaxSize + 1), nullptr);
+}
+
+TEST(FastKernel, SameAnswersAsCellByCell) {
+  const std::vector<Sample>& samples = Samples();
+  ASSERT_GE(samples.size(), 10000u);
+  std::mt19937 rng(77);
+  const int32_t bounds[] = {-kTopBound, kTopBound, -kStartBest, kStartBest};
+  int noMove = 0, oneEmpty = 0, stalling = 0, stopped = 0, deep = 0;
+  std::set<int> sizes;
+  int failures = 0;
+  for (const Sample& s : samples) {
+    sizes.insert(s.board.n);
+    if (LegalMoves(s.board, s.colour).empty()) ++noMove;
+    if (Empties(s.board) == 1) ++oneEmpty;
+    // Looked for where it is cheap and likely: small boards, late games.
+    if (s.depth >= 1 && (s.board.n <= 8 || Empties(s.board) <= 12) && HasStallingMove(s.board, s.colour))
+      ++stalling;
+    if (s.depth >= 2) ++deep;
+
+    const Answer full = Reference(s, false, 0, 0);
+    const Answer fastFull = Kernel(s, false, 0, 0);
+    if (!(full == fastFull)) {
+      ADD_FAILURE() << Describe(s, "full", 0, 0) << "cell by cell " << full << ", kernel " << fastFull;
+      ++failures;
+    }
+
+    // Half of the cut searches from the top-level bounds, the others from
+    // bounds that can stop the kernel's own first invocations.
+    int32_t cutBound, childBound;
+    if (rng() % 2 == 0) {
+      cutBound = s.colour == kBlack ? -kTopBound : kTopBound;
+      childBound = -cutBound;
+    } else {
+      const auto pick = [&] {
+        return rng() % 4 == 0 ? bounds[rng() % 4] : static_cast<int32_t>(rng() % 61) - 30;
+      };
+      cutBound = pick();
+      childBound = pick();
+    }
+    const Answer cut = Reference(s, true, cutBound, childBound);
+    const Answer fastCut = Kernel(s, true, cutBound, childBound);
+    if (!(cut == fastCut)) {
+      ADD_FAILURE() << Describe(s, "cut", cutBound, childBound) << "cell by cell " << cut << ", kernel "
+                    << fastCut;
+      ++failures;
+    }
+    if (cut.leaves < full.leaves) ++stopped;
+    ASSERT_LT(failures, 10) << "stopping after ten differences";
+  }
+  EXPECT_EQ(sizes.size(), static_cast<size_t>(kMaxSize - kMinSize + 1));
+  // The set holds the corners of the rules, many times over.
+  EXPECT_GE(noMove, 50) << "positions where the side has no legal move";
+  EXPECT_GE(oneEmpty, 50) << "positions with one empty cell";
+  EXPECT_GE(stalling, 50) << "positions with a move that leaves the opponent without a move";
+  EXPECT_GE(stopped, 200) << "cut searches that stopped somewhere";
+  EXPECT_GE(deep, 1000) << "searches of depth 2 or more";
+}
+
+// A host that lets events run and never asks the search to stop.
+class QuietHost : public SearchHost {
+ public:
+  void Progress(int32_t, int32_t) override { ++progress; }
+  void TraceDraw() override {}
+  void ShowCells(int32_t, const int32_t*) override {}
+  void ShowMoveScores(const MoveScoreMark*, int32_t) override {}
+  void Pause() override {}
+  void Pump() override {}
+  bool Stopped() override { return stopped; }
+  int progress = 0;
+  bool stopped = false;
+};
+
+TEST(FastKernel, TopLevelSearchesHandTheRepliesOver) {
+  int checked = 0;
+  const std::vector<Sample>& samples = Samples();
+  for (size_t i = 0; i < samples.size(); i += 13) {
+    const Sample& s = samples[i];
+    if (s.depth < 1) continue;
+    const SubtreeKernel* kernel = FastKernelFor(s.board.n);
+    for (bool cut : {false, true}) {
+      const int32_t bound = s.colour == kBlack ? -kTopBound : kTopBound;
+      QuietHost plainHost, kernelHost;
+      const Answer plain = Reference(s, cut, bound, -bound, nullptr, &plainHost);
+      const Answer fast = Reference(s, cut, bound, -bound, kernel, &kernelHost);
+      EXPECT_EQ(plain, fast) << Describe(s, cut ? "cut" : "full", bound, -bound);
+      // The top level still shows its progress at every cell.
+      EXPECT_EQ(kernelHost.progress, plainHost.progress);
+      EXPECT_EQ(kernelHost.progress, s.board.n * s.board.n);
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 300);
+}
+
+TEST(FastKernel, UnwindsWhenTheProgramCloses) {
+  for (int n : {8, 12, 20}) {
+    SCOPED_TRACE(n);
+    QuietHost host;
+    host.stopped = true;
+    Pacer pacer(&host);
+    ASSERT_TRUE(pacer.Check());
+    const Sample s{StartBoard(n), kBlack, 12};
+    // Searched through, these run for hours.
+    const Answer full = Kernel(s, false, 0, 0, &pacer);
+    const Answer cut = Kernel(s, true, -kTopBound, kTopBound, &pacer);
+    EXPECT_LT(full.leaves, 100);
+    EXPECT_LT(cut.leaves, 100);
+  }
+}
+
+TEST(FastKernel, OddCellsAndColoursAnswerAsCellByCell) {
+  // Bytes that are neither stones nor empty, and a colour that is no stone,
+  // never come from the game; the kernel still answers as the rules would.
+  std::vector<Sample> odd;
+  for (int n : {6, 8, 11}) {
+    Sample s{StartBoard(n), kBlack, 2};
+    s.board.cells[CellIndex(0, 0)] = 'X';
+    s.board.cells[CellIndex(n / 2 - 1, n / 2 + 1)] = 0;
+    odd.push_back(s);
+    Sample colour{StartBoard(n), 'Q', 2};
+    odd.push_back(colour);
+  }
+  for (const Sample& s : odd) {
+    EXPECT_EQ(Reference(s, false, 0, 0), Kernel(s, false, 0, 0)) << Describe(s, "full", 0, 0);
+    EXPECT_EQ(Reference(s, true, -kTopBound, kTopBound), Kernel(s, true, -kTopBound, kTopBound))
+        << Describe(s, "cut", -kTopBound, kTopBound);
+  }
+}
+
+// The bitboard operations of one size against the rules: the legal moves,
+// the board after each of them, what each adds to the evaluation and the
+// mover's stones after it.
+template <int N>
+void CheckBoardOperations(const std::vector<Sample>& samples) {
+  using G = std::conditional_t<(N <= 8), bits::SmallBoard<(N <= 8 ? N : 8)>, bits::WideBoard<(N > 8 ? N : 9)>>;
+  int32_t cellScore[kBoardBytes];
+  int checked = 0;
+  for (const Sample& s : samples) {
+    if (s.board.n != N) continue;
+    const char colour = s.colour;
+    typename G::Bits mine{}, theirs{};
+    int32_t stones = 0;
+    for (int x = 0; x < N; ++x)
+      for (int y = 0; y < N; ++y) {
+        const char c = s.board.at(x, y);
+        if (c == colour) G::Add(mine, x, y);
+        if (c == Opponent(colour)) G::Add(theirs, x, y);
+        stones += c != kEmpty;
+      }
+    // The kernels carry the evaluation along; here it is only a base.
+    const typename G::Pos pos = G::Make(mine, theirs, 0, stones);
+    const typename G::Bits moves = G::Moves(pos);
+    const int32_t before = Evaluate(s.board.data(), N, -1, cellScore);
+    for (int x = 0; x < N; ++x)
+      for (int y = 0; y < N; ++y) {
+        const bool legal = CanPlace(s.board.data(), N, colour, x, y);
+        ASSERT_EQ(G::Has(moves, x, y), legal) << Describe(s, "moves", 0, 0) << x << "," << y;
+        if (!legal) continue;
+        TestBoard after = s.board;
+        PlaceStone(after.data(), N, colour, x, y);
+        typename G::Pos child;
+        const int cell = x * N + y;
+        const int32_t gain = G::Play(pos, cell, child);
+        int32_t moverStones = 0;
+        for (int cx = 0; cx < N; ++cx)
+          for (int cy = 0; cy < N; ++cy) {
+            const char c = after.at(cx, cy);
+            moverStones += c == colour;
+            ASSERT_EQ(G::Has(G::Mine(child), cx, cy), c == Opponent(colour)) << Describe(s, "play", 0, 0);
+            ASSERT_EQ(G::Has(G::Theirs(child), cx, cy), c == colour) << Describe(s, "play", 0, 0);
+          }
+        // The evaluation without the full-board term (a cell count that no
+        // board reaches), from the mover's side.
+        const int32_t change = Evaluate(after.data(), N, -1, cellScore) - before;
+        EXPECT_EQ(colour == kBlack ? change : -change, gain) << Describe(s, "gain", 0, 0) << x << "," << y;
+        EXPECT_EQ(G::Gain(pos, cell), gain);
+        EXPECT_EQ(G::MoverStonesAfter(pos, cell), moverStones);
+        ++checked;
+      }
+  }
+  EXPECT_GT(checked, 1000) << N;
+}
+
+template <int... kOffsets>
+void CheckEverySize(const std::vector<Sample>& samples, std::integer_sequence<int, kOffsets...>) {
+  (CheckBoardOperations<kMinSize + kOffsets>(samples), ...);
+}
+
+TEST(FastKernel, BoardOperationsFollowTheRules) {
+  CheckEverySize(Samples(), std::make_integer_sequence<int, kMaxSize - kMinSize + 1>{});
+}
+
+TEST(FastKernel, BenchLeafTotal) {
+  // The signature of the searches' behaviour on the bench set: any change
+  // to what they do moves it.
+  EXPECT_EQ(bench::TotalLeaves(true, false), 4686197);
+  // The cheaper positions checked against the cell-by-cell searches, and
+  // their total.
+  int cheap = 0;
+  int64_t referenceTotal = 0;
+  for (const bench::BenchPosition& p : bench::BenchPositions()) {
+    if (!p.cheap) continue;
+    const bench::BenchAnswer reference = bench::SearchPosition(p, false);
+    const bench::BenchAnswer fast = bench::SearchPosition(p, true);
+    EXPECT_TRUE(reference == fast) << p.name << (p.cut ? " cut" : " full") << " depth " << p.depth;
+    referenceTotal += reference.leaves;
+    ++cheap;
+  }
+  EXPECT_GE(cheap, 4);
+  EXPECT_EQ(bench::TotalLeaves(true, true), referenceTotal);
+}
+
+}  // namespace
+}  // namespace reversi
