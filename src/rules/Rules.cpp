@@ -70,29 +70,37 @@ void PlaceStone(char* board, int32_t n, char colour, int32_t x, int32_t y) {
   }
 }
 
-char GameResult(const char* board, int32_t n) {
-  int32_t black = 0, white = 0;
+namespace {
+
+struct StoneCount {
+  int32_t black = 0;
+  int32_t white = 0;
+};
+
+StoneCount CountStones(const char* board, int32_t n) {
+  StoneCount count;
   for (int32_t x = 0; x < n; ++x)
     for (int32_t y = 0; y < n; ++y) {
       const char c = board[CellIndex(x, y)];
-      if (c == kBlack) ++black;
-      else if (c == kWhite) ++white;
+      if (c == kBlack) ++count.black;
+      else if (c == kWhite) ++count.white;
     }
-  if (black + white != n * n) return kGameOn;
-  if (white < black) return kBlack;
-  if (white > black) return kWhite;
+  return count;
+}
+
+}  // namespace
+
+char GameResult(const char* board, int32_t n) {
+  const StoneCount count = CountStones(board, n);
+  if (count.black + count.white != n * n) return kGameOn;
+  if (count.white < count.black) return kBlack;
+  if (count.white > count.black) return kWhite;
   return kDraw;
 }
 
 int32_t StoneMargin(const char* board, int32_t n) {
-  int32_t black = 0, white = 0;
-  for (int32_t x = 0; x < n; ++x)
-    for (int32_t y = 0; y < n; ++y) {
-      const char c = board[CellIndex(x, y)];
-      if (c == kBlack) ++black;
-      else if (c == kWhite) ++white;
-    }
-  return black > white ? black - white : white - black;
+  const StoneCount count = CountStones(board, n);
+  return count.black > count.white ? count.black - count.white : count.white - count.black;
 }
 
 }  // namespace reversi
