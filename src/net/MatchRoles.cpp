@@ -10,6 +10,7 @@
 #include <QStringEncoder>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 
 #include "net/Message.h"
 #include "ui/Unit1.h"
@@ -26,8 +27,11 @@ const QString kBlackText = QStringLiteral("黑");
 
 std::string ToGbk(const QString& text) {
   QStringEncoder gbk("GBK");
-  const QByteArray bytes = gbk.isValid() ? QByteArray(gbk(text)) : text.toLatin1();
-  return bytes.toStdString();
+  if (gbk.isValid()) return QByteArray(gbk(text)).toStdString();
+  // A Qt without the GBK codec still sends the two side texts right.
+  if (text == kWhiteText) return net::kGbkWhite;
+  if (text == kBlackText) return net::kGbkBlack;
+  return text.toLatin1().toStdString();
 }
 
 bool Open(const QPointer<QTcpSocket>& socket) {
@@ -37,6 +41,13 @@ bool Open(const QPointer<QTcpSocket>& socket) {
 void Send(const QPointer<QTcpSocket>& socket, const std::string& text) {
   if (!Open(socket)) return;  // the peer went away meanwhile
   socket->write(text.data(), static_cast<qint64>(text.size()));
+}
+
+// A colour letter as the user can read it.
+QString LetterText(char letter) {
+  const auto byte = static_cast<unsigned char>(letter);
+  if (byte > 0x20 && byte < 0x7F) return QString(QChar(byte));
+  return QStringLiteral("0x%1").arg(byte, 2, 16, QChar('0'));
 }
 
 }  // namespace
@@ -53,9 +64,14 @@ void TForm1::BitBtn4Click(QObject*) {
     ServerError(ServerSocket1->errorString());
     return;
   }
+  // A client that connects while the new game is drawn waits for it: its
+  // INIT must carry the server's new board and side.
+  startingServer_ = true;
   NewGame();
   ComboBox1->setEditText(kWhiteText);
   setWindowTitle(QStringLiteral("电脑对战(Server)准备好了"));
+  startingServer_ = false;
+  if (!closing_) ServerNewConnection();
 }
 
 void TForm1::BitBtn5Click(QObject*) {
@@ -74,13 +90,25 @@ void TForm1::BitBtn5Click(QObject*) {
 void TForm1::ClientSocket1Connect(QTcpSocket*) { setWindowTitle(QStringLiteral("连上Server")); }
 
 void TForm1::ServerNewConnection() {
+  if (startingServer_) return;
   while (QTcpSocket* client = ServerSocket1->nextPendingConnection()) {
     client->setReadBufferSize(kReadBufferBytes);
     QPointer<QTcpSocket> guarded(client);
     connect(client, &QTcpSocket::readyRead, this, [this, guarded] {
       if (guarded) SocketReadyRead(guarded, true);
     });
-    connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    // A connection that closes while a turn runs may be the one the turn
+    // answers, still in use further up; it is let go when the turn is over.
+    // Queued, so that nothing here runs while the connection or the window
+    // is being destroyed.
+    connect(
+        client, &QTcpSocket::disconnected, this,
+        [this, guarded] {
+          if (!guarded || closing_) return;
+          if (TurnRunning() || servingHeld_) heldReads_.push_back({guarded, true});
+          else guarded->deleteLater();
+        },
+        Qt::QueuedConnection);
     ServerSocket1ClientConnect(client);
   }
 }
@@ -95,16 +123,25 @@ void TForm1::ServerSocket1ClientConnect(QTcpSocket* Socket) {
 // runs, so what is still pending afterwards is served the same way.
 void TForm1::SocketReadyRead(QTcpSocket* socket, bool fromServer) {
   if (closing_) return;
+  QPointer<QTcpSocket> guard(socket);  // the turn may outlive the connection
+  auto hold = [this](QTcpSocket* s, bool server) {
+    const bool held = std::any_of(heldReads_.begin(), heldReads_.end(),
+                                  [s](const HeldRead& h) { return h.socket == s; });
+    if (!held) heldReads_.push_back({s, server});
+  };
   if (TurnRunning() || servingHeld_) {
-    for (const HeldRead& held : heldReads_)
-      if (held.socket == socket) return;
-    heldReads_.push_back({socket, fromServer});
+    // Bytes that reach the connection whose read the turn answers raise no
+    // read event of their own; whatever it holds came before this read.
+    if (ClientSocket1 != socket && ClientSocket1->bytesAvailable() > 0) hold(ClientSocket1, false);
+    for (QTcpSocket* client : ServerSocket1->findChildren<QTcpSocket*>())
+      if (client != socket && client->bytesAvailable() > 0) hold(client, true);
+    hold(socket, fromServer);
     return;
   }
   if (fromServer) ServerSocket1ClientRead(socket);
   else ClientSocket1Read(socket);
-  if (!closing_ && socket && socket->bytesAvailable() > 0) {
-    heldReads_.push_back({socket, fromServer});
+  if (!closing_ && guard && guard->bytesAvailable() > 0) {
+    hold(guard, fromServer);
     QMetaObject::invokeMethod(this, &TForm1::ServeHeldMessages, Qt::QueuedConnection);
   }
 }
@@ -115,12 +152,33 @@ void TForm1::ServeHeldMessages() {
   while (!heldReads_.empty() && !TurnRunning() && !closing_) {
     HeldRead held = heldReads_.front();
     heldReads_.pop_front();
-    if (!held.socket || held.socket->bytesAvailable() == 0) continue;
-    if (held.fromServer) ServerSocket1ClientRead(held.socket);
-    else ClientSocket1Read(held.socket);
-    if (held.socket && held.socket->bytesAvailable() > 0) heldReads_.push_back(held);
+    if (!held.socket) continue;
+    if (held.socket->bytesAvailable() > 0) {
+      if (held.fromServer) ServerSocket1ClientRead(held.socket);
+      else ClientSocket1Read(held.socket);
+      if (!held.socket) continue;
+    }
+    const bool again = std::any_of(heldReads_.begin(), heldReads_.end(),
+                                   [&](const HeldRead& h) { return h.socket == held.socket; });
+    if (held.socket->bytesAvailable() > 0) {
+      if (!again) heldReads_.push_back(held);
+    } else if (held.fromServer && !again && held.socket->state() == QAbstractSocket::UnconnectedState) {
+      held.socket->deleteLater();  // closed during a turn; nothing uses it now
+    }
   }
   servingHeld_ = false;
+
+  // Then what the match has to tell the user. While the first box is open,
+  // the match goes on and later texts are gathered by ShowMessage.
+  while (!closing_ && !TurnRunning() && !heldTexts_.isEmpty()) ShowMessage(heldTexts_.takeFirst());
+}
+
+// What the match has to tell the user waits until no computer turn runs: a
+// box opened in the middle of a turn would hold the turn, and the match
+// with it, until the user closes it.
+void TForm1::TellUser(const QString& text) {
+  if (heldTexts_.size() < kHeldTextLimit) heldTexts_.append(text);
+  QMetaObject::invokeMethod(this, &TForm1::ServeHeldMessages, Qt::QueuedConnection);
 }
 
 void TForm1::ClientSocket1Read(QTcpSocket* Socket) {
@@ -132,8 +190,7 @@ void TForm1::ClientSocket1Read(QTcpSocket* Socket) {
       QPointer<QTcpSocket> socket(Socket);
       const net::InitMessage init = net::ReadInit(text);
       if (!init.size.ok) {
-        const QString error = QString::fromLatin1(init.size.error.c_str()) + QStringLiteral(".");
-        QMetaObject::invokeMethod(this, [this, error] { ShowMessage(error); }, Qt::QueuedConnection);
+        TellUser(QString::fromLatin1(init.size.error.c_str()) + QStringLiteral("."));
         return;
       }
       SpinEdit1->setValue(init.size.value);  // pulled into 4..20
@@ -169,23 +226,20 @@ void TForm1::MoveReply(QTcpSocket* Socket, const QByteArray& bytes) {
   if (!move.hasLetter) return;  // nothing after the tag: not a move
   TurnScope turn(this);
   QPointer<QTcpSocket> socket(Socket);
-  auto tell = [this](const QString& message) {
-    QMetaObject::invokeMethod(this, [this, message] { ShowMessage(message); }, Qt::QueuedConnection);
-  };
   if (move.letter == kBlack) ComboBox1->setEditText(kBlackText);
   else if (move.letter == kWhite) ComboBox1->setEditText(kWhiteText);
   if (const net::Conversion* failed = net::FirstFailure(move)) {
-    tell(QString::fromLatin1(failed->error.c_str()) + QStringLiteral("."));
+    TellUser(QString::fromLatin1(failed->error.c_str()) + QStringLiteral("."));
     return;
   }
   const int32_t mx = move.x.value, my = move.y.value;
   // A move off the board or of no colour is not played and not answered.
   if (mx < 0 || mx >= BoardSize || my < 0 || my >= BoardSize) {
-    tell(QStringLiteral("对方的走法不在棋盘上：(%1, %2)").arg(mx).arg(my));
+    TellUser(QStringLiteral("对方的走法不在棋盘上：(%1, %2)").arg(mx).arg(my));
     return;
   }
   if (move.letter != kBlack && move.letter != kWhite) {
-    tell(QStringLiteral("对方的棋子颜色无效：%1").arg(QString::fromLatin1(&move.letter, 1).toHtmlEscaped()));
+    TellUser(QStringLiteral("对方的棋子颜色无效：%1").arg(LetterText(move.letter)));
     return;
   }
   PlaceStone(move.letter, mx, my);
@@ -208,7 +262,7 @@ void TForm1::SocketError(QTcpSocket* socket) {
                               .arg(Edit1->text())
                               .arg(net::kMatchPort)
                               .arg(socket->errorString());
-  QMetaObject::invokeMethod(this, [this, message] { ShowMessage(message); }, Qt::QueuedConnection);
+  TellUser(message);
 }
 
 void TForm1::ServerError(const QString& what) {

@@ -492,7 +492,7 @@ void TForm1::EndTurn() {
   for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5}) b->setEnabled(true);
   Image1->unsetCursor();
   // Match messages that came meanwhile are served now, in order.
-  if (!heldReads_.empty())
+  if (!heldReads_.empty() || !heldTexts_.isEmpty())
     QMetaObject::invokeMethod(this, &TForm1::ServeHeldMessages, Qt::QueuedConnection);
 }
 

@@ -170,6 +170,7 @@ class TForm1 : public QWidget, private reversi::SearchHost {
   void ServerNewConnection();
   void SocketReadyRead(QTcpSocket* socket, bool fromServer);
   void ServeHeldMessages();
+  void TellUser(const QString& text);
   void MoveReply(QTcpSocket* socket, const QByteArray& text);
   void SocketError(QTcpSocket* socket);
   void ServerError(const QString& what);
@@ -192,6 +193,11 @@ class TForm1 : public QWidget, private reversi::SearchHost {
   };
   std::deque<HeldRead> heldReads_;
   bool servingHeld_ = false;
+  bool startingServer_ = false;  // connections wait until the server is set up
+  // Texts for the user from the match, shown once no turn runs. A flood of
+  // bad messages fills it only so far; ShowMessage gathers the rest.
+  static constexpr qsizetype kHeldTextLimit = 64;
+  QStringList heldTexts_;
 };
 
 // Runs a turn with the board-changing controls held off.

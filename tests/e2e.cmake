@@ -1,0 +1,15 @@
+# The match roles over real sockets on port 1000, and two copies of the
+# program playing each other on a virtual X display. Both need the port, so
+# none of them runs beside another.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+
+add_executable(match_test MatchTest.cpp WindowTestMain.cpp WindowTestSupport.cpp)
+target_link_libraries(match_test PRIVATE reversi_ui reversi_testsupport Qt6::Test GTest::gtest)
+gtest_discover_tests(match_test
+  TEST_PREFIX match.
+  PROPERTIES RESOURCE_LOCK port1000 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120
+  DISCOVERY_TIMEOUT 30)
+
+add_test(NAME two_copies
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/two_copies.sh $<TARGET_FILE:reversi>)
+set_tests_properties(two_copies PROPERTIES RESOURCE_LOCK port1000 TIMEOUT 240)
