@@ -461,6 +461,26 @@ TEST_F(Match, TheServerButtonEndsTheMatch) {
   EXPECT_EQ(b.received, Init(6, kWhiteGbk));
 }
 
+TEST_F(Match, AServerThatCannotListenSaysWhyAndChangesNothing) {
+  // Another program holds the port.
+  QTcpServer other;
+  ASSERT_TRUE(other.listen(QHostAddress::AnyIPv4, kPort)) << other.errorString().toStdString();
+  form->SpinEdit1->setValue(8);
+  form->ComboBox1->setEditText("黑");
+  form->setWindowTitle("黑下");
+  const auto before = BoardRows();
+  QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return !boxes->texts.isEmpty(); })) << "no box for the failed listen";
+  EXPECT_TRUE(boxes->texts.first().contains("1000")) << boxes->texts.first().toStdString();
+  EXPECT_TRUE(boxes->texts.first().contains(form->ServerSocket1->errorString()))
+      << boxes->texts.first().toStdString();
+  EXPECT_FALSE(form->ServerSocket1->isListening());
+  EXPECT_EQ(BoardRows(), before);
+  EXPECT_EQ(BoardSize, 6);
+  EXPECT_EQ(form->ComboBox1->currentText(), "黑");
+  EXPECT_EQ(form->windowTitle(), "黑下");
+}
+
 // ---------------------------------------------------------------- hostile peers
 
 TEST_F(Match, HostileMovesAreRefusedAndTheMatchGoesOn) {
