@@ -264,3 +264,44 @@ TEST_F(Turns, ClosingDuringAPauseEndsTheLoopAndTheSearch) {
 
 }  // namespace
 }  // namespace reversi::test
+
+namespace reversi::test {
+namespace {
+
+// A close in the middle of a deep search with nothing to show, of the flash,
+// or of the message box for a refused click ends the loop promptly too.
+TEST(Closing, EndsWhateverRuns) {
+  struct Case {
+    const char* name;
+    int size, depth, closeAfterMs;
+    bool refusedClick;
+  };
+  const Case cases[] = {
+      {"deep search", 8, 20, 300, false},
+      {"flash", 4, 0, 150, false},
+      {"message box", 6, 1, 100, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto form = ShowWindow();
+    form->SpinEdit1->setValue(c.size);
+    form->NewGame();
+    form->SpinEdit2->setValue(c.depth);
+    QTimer::singleShot(0, [&] {
+      if (c.refusedClick) QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, {5, 5});
+      else form->BitBtn2->click();
+    });
+    QTimer::singleShot(c.closeAfterMs, [&] { form->close(); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(form->Closing());
+    EXPECT_FALSE(form->TurnRunning());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace reversi::test
