@@ -21,6 +21,9 @@
 
 #include <array>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "rules/Rules.h"
 
@@ -153,6 +156,33 @@ struct SmallBoard {
   }
   alignas(16) static constexpr std::array<std::array<Pair, 4>, 64> kRayPairs = MakeRayPairs();
 
+  // Beside each pair of lines: every bit off them, and their first cells.
+  static constexpr std::array<std::array<Pair, 4>, 64> MakeOffRayPairs() {
+    std::array<std::array<Pair, 4>, 64> off{};
+    for (int c = 0; c < 64; ++c)
+      for (int d = 0; d < 4; ++d) off[c][d] = Pair{~kRayPairs[c][d].a, ~kRayPairs[c][d].b};
+    return off;
+  }
+  static constexpr std::array<std::array<Pair, 4>, 64> MakeRayStartPairs() {
+    std::array<std::array<Pair, 4>, 64> low{};
+    for (int c = 0; c < 64; ++c)
+      for (int d = 0; d < 4; ++d) {
+        const uint64_t a = kRayPairs[c][d].a, b = kRayPairs[c][d].b;
+        low[c][d] = Pair{a & (0 - a), b & (0 - b)};
+      }
+    return low;
+  }
+  alignas(16) static constexpr std::array<std::array<Pair, 4>, 64> kOffRayPairs = MakeOffRayPairs();
+  alignas(16) static constexpr std::array<std::array<Pair, 4>, 64> kRayStartPairs = MakeRayStartPairs();
+
+  // Each cell as a set on both boards: {the cell, the turned cell}.
+  static constexpr std::array<Pair, 64> MakeStones() {
+    std::array<Pair, 64> stones{};
+    for (int c = 0; c < kCells; ++c) stones[c] = Pair{uint64_t{1} << c, uint64_t{1} << (kCells - 1 - c)};
+    return stones;
+  }
+  alignas(16) static constexpr std::array<Pair, 64> kStone = MakeStones();
+
   // A position: each colour as a pair of lanes, {the stones, the stones on
   // the turned board}.
   struct Pos {
@@ -163,6 +193,32 @@ struct SmallBoard {
   };
 
   static Lanes BothWays(uint64_t b) { return Lanes{b, Turn(b)}; }
+
+  // {Turn(v[1]), Turn(v[0])}: the 128 bits in the opposite order, then each
+  // lane moved down to the area. With SSE2 the order of the 16-bit words is
+  // reversed by shuffles and the bits within them by shifts and masks, both
+  // lanes at once.
+  REVERSI_HOT static Lanes TurnBoth(Lanes v) {
+#if defined(__SSE2__)
+    typedef uint16_t Words __attribute__((vector_size(16)));
+    __m128i x = reinterpret_cast<__m128i>(v);
+    x = _mm_shuffle_epi32(x, 0x1B);
+    x = _mm_shufflelo_epi16(x, 0xB1);
+    x = _mm_shufflehi_epi16(x, 0xB1);
+    Words w = reinterpret_cast<Words>(x);
+    w = (w << 8) | (w >> 8);
+    v = reinterpret_cast<Lanes>(w);
+    const Lanes m4 = {0x0F0F0F0F0F0F0F0FULL, 0x0F0F0F0F0F0F0F0FULL};
+    const Lanes m2 = {0x3333333333333333ULL, 0x3333333333333333ULL};
+    const Lanes m1 = {0x5555555555555555ULL, 0x5555555555555555ULL};
+    v = ((v >> 4) & m4) | ((v & m4) << 4);
+    v = ((v >> 2) & m2) | ((v & m2) << 2);
+    v = ((v >> 1) & m1) | ((v & m1) << 1);
+    return v >> (64 - kCells);
+#else
+    return Lanes{Turn(v[1]), Turn(v[0])};
+#endif
+  }
 
   static Pos Make(uint64_t me, uint64_t opp, int32_t value, int32_t stones) {
     return Pos{BothWays(me), BothWays(opp), value, stones};
@@ -203,17 +259,23 @@ struct SmallBoard {
   // comparison, so that both lanes go through the vector unit together.
   REVERSI_HOT static Lanes FlipLanes(const Pos& p, int cell) {
     const std::array<Pair, 4>& rays = kRayPairs[cell];
-    const Lanes free = ~p.opp;
+    const std::array<Pair, 4>& off = kOffRayPairs[cell];
+    const std::array<Pair, 4>& low = kRayStartPairs[cell];
     Lanes flips = {0, 0};
     for (int d = 0; d < 4; ++d) {
       const Lanes ray = Lanes{rays[d].a, rays[d].b};
-      const Lanes stop = ray & free;
-      const Lanes first = stop & (0 - stop);
-      // The cells below the closing stone, or all ones when that cell is
-      // not the mover's: only then is the top bit set, and the last factor
-      // is all ones when the run is closed and zero when it is not.
+      // Every bit set but the cells of the line that are not the
+      // opponent's; adding the line's first cell carries through the run
+      // and stops at the first of those cells, which alone is then set in
+      // reach and clear in blocked.
+      const Lanes blocked = p.opp | Lanes{off[d].a, off[d].b};
+      const Lanes reach = blocked + Lanes{low[d].a, low[d].b};
+      const Lanes first = reach & ~blocked;
+      // The cells below the closing stone when that cell is the mover's.
+      // When it is not, below is all ones, the only case with the top bit
+      // set, and adding that bit back makes it zero.
       const Lanes below = (first & p.me) - 1;
-      flips |= below & ray & ((below >> 63) - 1);
+      flips |= (below + (below >> 63)) & ray;
     }
     return flips;
   }
@@ -227,8 +289,8 @@ struct SmallBoard {
   // The position after the move, the opponent to move; returns the gain.
   REVERSI_HOT static int32_t Play(const Pos& p, int cell, Pos& child) {
     const Lanes lanes = FlipLanes(p, cell);
-    const Lanes flips = lanes | Lanes{Turn(lanes[1]), Turn(lanes[0])};
-    const Lanes stone = Lanes{uint64_t{1} << cell, uint64_t{1} << (kCells - 1 - cell)};
+    const Lanes flips = lanes | TurnBoth(lanes);
+    const Lanes stone = Lanes{kStone[cell].a, kStone[cell].b};
     child.me = p.opp & ~flips;
     child.opp = p.me | flips | stone;
     return kWeight[cell] + 2 * Score(flips[0]);

@@ -48,33 +48,64 @@ REVERSI_HOT bool Tick(SearchRun& run) {
   return !run.stopped;
 }
 
-// An invocation whose every move is a leaf: no depth left, or each move
-// fills the board. Inlined into its caller, as most invocations are these.
+// The leaf moves of a position in which each move fills the board: the
+// full-board term joins every value.
 template <class G, bool kCut, bool kBlack>
-REVERSI_HOT int32_t LeafNode(SearchRun& run, const typename G::Pos& p, int& bestCell, int32_t cutBound) {
+int32_t FullBoardLeaves(SearchRun& run, const typename G::Pos& p, typename G::Bits moves,
+                        int& bestCell, int32_t cutBound) {
   int32_t best = kBlack ? -kStartBest : kStartBest;
-  bestCell = -1;
-  if (!Tick(run)) return best;
-  const typename G::Bits moves = G::Moves(p);
-  const bool fullTerm = p.stones + 1 == run.cellCount;
   int chosen = -1;
   int64_t tried = 0;
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {
     const int cell = it.Cell();
     const int32_t gain = G::Gain(p, cell);
-    int32_t value = kBlack ? p.value + gain : p.value - gain;
-    if (fullTerm) value += FullBoardTerm<G, kBlack>(p, cell);
-    if (kCut) ++tried;
+    const int32_t value = (kBlack ? p.value + gain : p.value - gain) + FullBoardTerm<G, kBlack>(p, cell);
+    ++tried;
     if (Better<kBlack>(value, best)) {
       best = value;
       chosen = cell;
     }
     if (Stops<kCut, kBlack>(value, cutBound)) break;
   }
+  run.leaves += tried;
+  bestCell = chosen;
+  return best;
+}
+
+// An invocation whose every move is a leaf: no depth left, or each move
+// fills the board. Inlined into its caller, as most invocations are these.
+//
+// Short of a full board a leaf's value is this position's plus the gain of
+// the move for black, minus it for white, so both sides take the first move
+// of the largest gain, and the stop test is a floor on the gain: black stops
+// when value < cutBound, that is gain < cutBound - value of the position,
+// white when value > cutBound, that is gain < value of the position -
+// cutBound. Every gain is positive, which no starting best can beat.
+template <class G, bool kCut, bool kBlack>
+REVERSI_HOT int32_t LeafNode(SearchRun& run, const typename G::Pos& p, int& bestCell, int32_t cutBound) {
+  bestCell = -1;
+  if (!Tick(run)) return kBlack ? -kStartBest : kStartBest;
+  const typename G::Bits moves = G::Moves(p);
+  if (p.stones + 1 == run.cellCount) return FullBoardLeaves<G, kCut, kBlack>(run, p, moves, bestCell, cutBound);
+  const int32_t floor = kBlack ? cutBound - p.value : p.value - cutBound;
+  int32_t bestGain = 0;
+  int chosen = -1;
+  int64_t tried = 0;
+  for (typename G::Cursor it(moves); it.More(); it.Advance()) {
+    const int cell = it.Cell();
+    const int32_t gain = G::Gain(p, cell);
+    if (kCut) ++tried;
+    if (gain > bestGain) {
+      bestGain = gain;
+      chosen = cell;
+    }
+    if (kCut && gain < floor) break;
+  }
   // The full search tries every move.
   run.leaves += kCut ? tried : G::Count(moves);
   bestCell = chosen;
-  return best;
+  if (chosen < 0) return kBlack ? -kStartBest : kStartBest;
+  return kBlack ? p.value + bestGain : p.value - bestGain;
 }
 
 template <class G>
