@@ -93,13 +93,7 @@ Outcome RunWith(const Job& job, const SubtreeKernel* kernel) {
   int32_t cellScore[kBoardBytes] = {};
   Recorder host(b.data(), b.n, &o.leaves, job.stopAfter);
   Pacer pacer(&host);
-  SearchContext ctx;
-  ctx.board = b.data();
-  ctx.n = b.n;
-  ctx.cellCount = b.n * b.n;
-  ctx.cellScore = cellScore;
-  ctx.boardsThought = &o.leaves;
-  ctx.settings = &job.settings;
+  SearchContext ctx(b.data(), b.n, b.n * b.n, cellScore, &o.leaves, &job.settings);
   ctx.host = &host;
   ctx.kernel = kernel;
   ctx.pacer = &pacer;
@@ -584,13 +578,7 @@ TEST(SearchStop, PumpOfALongSearchStopsIt) {
       settings.depthSetting = 20;  // progress only at the top
       int32_t cellScore[kBoardBytes] = {};
       int64_t leaves = 0;
-      SearchContext ctx;
-      ctx.board = b.data();
-      ctx.n = 6;
-      ctx.cellCount = 36;
-      ctx.cellScore = cellScore;
-      ctx.boardsThought = &leaves;
-      ctx.settings = &settings;
+      SearchContext ctx(b.data(), 6, 36, cellScore, &leaves, &settings);
       ctx.host = &host;
       ctx.kernel = kernel;
       ctx.pacer = &pacer;

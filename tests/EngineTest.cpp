@@ -105,13 +105,7 @@ class NoDisplays : public ::testing::Test {
     SearchSettings settings;
     settings.depthSetting = c.depth;
     int32_t cellScore[kBoardBytes] = {};
-    SearchContext ctx;
-    ctx.board = b.data();
-    ctx.n = b.n;
-    ctx.cellCount = b.n * b.n;
-    ctx.cellScore = cellScore;
-    ctx.boardsThought = &leaves;
-    ctx.settings = &settings;
+    SearchContext ctx(b.data(), b.n, b.n * b.n, cellScore, &leaves, &settings);
     leaves = 0;
     if (c.cut) {
       const int32_t bound = c.colour == kBlack ? -kTopBound : kTopBound;

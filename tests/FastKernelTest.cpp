@@ -148,14 +148,8 @@ Answer Reference(const Sample& s, bool cut, int32_t cutBound, int32_t childBound
   SearchSettings settings;
   settings.depthSetting = s.depth;
   Pacer pacer(host);
-  SearchContext ctx;
-  ctx.board = b.data();
-  ctx.n = b.n;
-  ctx.cellCount = b.n * b.n;
-  ctx.cellScore = cellScore;
   Answer a{0, 7, 7, 0};
-  ctx.boardsThought = &a.leaves;
-  ctx.settings = &settings;
+  SearchContext ctx(b.data(), b.n, b.n * b.n, cellScore, &a.leaves, &settings);
   ctx.kernel = kernel;
   ctx.host = host;
   ctx.pacer = host ? &pacer : nullptr;

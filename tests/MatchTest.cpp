@@ -95,13 +95,7 @@ Move Expected(TForm1& form, const Position& p, char side) {
   int64_t leaves = 0;
   SearchSettings settings;
   settings.depthSetting = form.SpinEdit2->value();
-  SearchContext ctx;
-  ctx.board = copy.cells;
-  ctx.n = p.n;
-  ctx.cellCount = p.n * p.n;
-  ctx.cellScore = cellScore;
-  ctx.boardsThought = &leaves;
-  ctx.settings = &settings;
+  SearchContext ctx(copy.cells, p.n, p.n * p.n, cellScore, &leaves, &settings);
   Move m;
   const int32_t bound = side == kBlack ? -kTopBound : kTopBound;
   if (form.CheckBox4->isChecked()) CutSearch(ctx, settings.depthSetting, side, m.x, m.y, bound, -bound);

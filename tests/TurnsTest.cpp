@@ -33,13 +33,7 @@ Choice Expected(TForm1& form, char side) {
   int64_t leaves = 0;
   SearchSettings settings;
   settings.depthSetting = form.SpinEdit2->value();
-  SearchContext ctx;
-  ctx.board = copy;
-  ctx.n = BoardSize;
-  ctx.cellCount = CellCount;
-  ctx.cellScore = cellScore;
-  ctx.boardsThought = &leaves;
-  ctx.settings = &settings;
+  SearchContext ctx(copy, BoardSize, CellCount, cellScore, &leaves, &settings);
   Choice c{-1, -1, 0, 0};
   const int32_t bound = side == kBlack ? -kTopBound : kTopBound;
   c.value = form.CheckBox4->isChecked()

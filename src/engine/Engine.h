@@ -97,6 +97,13 @@ class Pacer {
 };
 
 struct SearchContext {
+  SearchContext() = default;
+  // A search of board with no host: no displays, no pumping, no kernel.
+  SearchContext(char* board_, int32_t n_, int32_t cellCount_, int32_t* cellScore_, int64_t* leaves_,
+                const SearchSettings* settings_)
+      : board(board_), n(n_), cellCount(cellCount_), cellScore(cellScore_), boardsThought(leaves_),
+        settings(settings_) {}
+
   char* board = nullptr;          // 400 bytes, searched in place and restored
   int32_t n = 0;                  // board size
   int32_t cellCount = 0;          // n * n as the game set it up

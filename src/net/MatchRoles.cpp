@@ -198,13 +198,7 @@ void TForm1::ClientSocket1Read(QTcpSocket* Socket) {
       if (closing_) return;
       if (init.sideIsBlack) ComboBox1->setEditText(kWhiteText);
       else if (init.sideIsWhite) ComboBox1->setEditText(kBlackText);
-      const char colour = SideToMove();
-      int32_t x, y;
-      ComputerMove(x, y);
-      if (closing_) return;
-      DrawBoard();
-      if (closing_) return;
-      if (x != -1) Send(socket, net::ComposeAigo(colour, x, y));
+      AnswerWithComputerMove(socket);
       return;
     }
     case net::Tag::Aigo:
@@ -246,7 +240,13 @@ void TForm1::MoveReply(QTcpSocket* Socket, const QByteArray& bytes) {
   DrawBoard();
   if (closing_) return;
   ToggleSide();
-  const char colour = SideToMove();
+  AnswerWithComputerMove(socket);
+}
+
+// The computer moves for the side to move and the move goes back to the
+// peer, on its connection if that is still open.
+void TForm1::AnswerWithComputerMove(const QPointer<QTcpSocket>& socket) {
+  const char colour = SideToMove();  // taken before the move toggles the side
   int32_t x, y;
   ComputerMove(x, y);
   if (closing_) return;

@@ -19,6 +19,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "engine/FastKernel.h"
 
@@ -402,41 +403,30 @@ void TForm1::WaitForContinue() {
 
 // ---------------------------------------------------------------- searches
 
-SearchContext TForm1::Context() {
-  SearchContext ctx;
-  ctx.board = Board;
-  ctx.n = BoardSize;
-  ctx.cellCount = CellCount;
-  ctx.cellScore = CellScore;
-  ctx.boardsThought = &BoardsThought;
-  ctx.settings = &settings_;
-  ctx.host = this;
-  ctx.kernel = FastKernelFor(BoardSize);
-  ctx.pacer = pacer_;
-  return ctx;
-}
-
-int32_t TForm1::FullSearch(int32_t depth, char colour, int32_t& bestX, int32_t& bestY) {
+int32_t TForm1::RunSearch(const std::function<int32_t(SearchContext&)>& search) {
+  // A search started inside another shares its pacer, so the interval holds.
   Pacer pacer(this);
   Pacer* outer = pacer_;
   if (!outer) pacer_ = &pacer;
-  SearchContext ctx = Context();
-  const int32_t v = reversi::FullSearch(ctx, depth, colour, bestX, bestY);
+  SearchContext ctx(Board, BoardSize, CellCount, CellScore, &BoardsThought, &settings_);
+  ctx.host = this;
+  ctx.kernel = FastKernelFor(BoardSize);
+  ctx.pacer = pacer_;
+  const int32_t v = search(ctx);
   pacer_ = outer;
   UpdateLabel7();
   return v;
+}
+
+int32_t TForm1::FullSearch(int32_t depth, char colour, int32_t& bestX, int32_t& bestY) {
+  return RunSearch([&](SearchContext& ctx) { return reversi::FullSearch(ctx, depth, colour, bestX, bestY); });
 }
 
 int32_t TForm1::CutSearch(int32_t depth, char colour, int32_t& bestX, int32_t& bestY, int32_t cutBound,
                           int32_t childBound) {
-  Pacer pacer(this);
-  Pacer* outer = pacer_;
-  if (!outer) pacer_ = &pacer;
-  SearchContext ctx = Context();
-  const int32_t v = reversi::CutSearch(ctx, depth, colour, bestX, bestY, cutBound, childBound);
-  pacer_ = outer;
-  UpdateLabel7();
-  return v;
+  return RunSearch([&](SearchContext& ctx) {
+    return reversi::CutSearch(ctx, depth, colour, bestX, bestY, cutBound, childBound);
+  });
 }
 
 void TForm1::Progress(int32_t counter, int32_t cellCount) {

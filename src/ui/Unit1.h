@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 #include "engine/Engine.h"
 #include "rules/Rules.h"
@@ -161,7 +162,7 @@ class TForm1 : public QWidget, private reversi::SearchHost {
   void SetLabel(QLabel* label, const QString& text);
   void ShowOutcome(char result);
   void DrawOverlayText(int x, int y, const QString& text);
-  reversi::SearchContext Context();
+  int32_t RunSearch(const std::function<int32_t(reversi::SearchContext&)>& search);
   void Sleep(int ms);
   void BeginTurn();
   void EndTurn();
@@ -172,6 +173,7 @@ class TForm1 : public QWidget, private reversi::SearchHost {
   void ServeHeldMessages();
   void TellUser(const QString& text);
   void MoveReply(QTcpSocket* socket, const QByteArray& text);
+  void AnswerWithComputerMove(const QPointer<QTcpSocket>& socket);
   void SocketError(QTcpSocket* socket);
   void ServerError(const QString& what);
   QString ReadSideText() const;

@@ -127,13 +127,7 @@ BenchAnswer SearchPosition(const BenchPosition& p, bool fast) {
   int32_t cellScore[kBoardBytes];
   SearchSettings settings;
   settings.depthSetting = p.depth;
-  SearchContext ctx;
-  ctx.board = board.data();
-  ctx.n = p.n;
-  ctx.cellCount = p.n * p.n;
-  ctx.cellScore = cellScore;
-  ctx.boardsThought = &a.leaves;
-  ctx.settings = &settings;
+  SearchContext ctx(board.data(), p.n, p.n * p.n, cellScore, &a.leaves, &settings);
   a.value = p.cut ? CutSearch(ctx, p.depth, p.colour, a.x, a.y, bound, -bound)
                   : FullSearch(ctx, p.depth, p.colour, a.x, a.y);
   return a;

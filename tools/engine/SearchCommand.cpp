@@ -144,13 +144,7 @@ SearchResult RunSearch(const SearchOptions& options, Position& pos, std::ostream
   settings.cellScores = options.cells;
   EventPrinter printer(events, n, options.progress);
   int32_t cellScore[kBoardBytes] = {};
-  SearchContext ctx;
-  ctx.board = pos.board.data();
-  ctx.n = n;
-  ctx.cellCount = cellCount;
-  ctx.cellScore = cellScore;
-  ctx.boardsThought = &r.leaves;
-  ctx.settings = &settings;
+  SearchContext ctx(pos.board.data(), n, cellCount, cellScore, &r.leaves, &settings);
   ctx.host = &printer;
   ctx.kernel = kernel;
   r.value = options.full ? FullSearch(ctx, options.depth, options.side, r.x, r.y)
