@@ -1,7 +1,8 @@
 // Google Benchmark over the positions of `reversi-engine bench`: each
 // position searched by the fast kernel and cell by cell, with the leaves
 // per second as the items rate. `reversi-engine bench` prints the same
-// comparison as one table; this form gives repetitions and statistics.
+// comparison as one table; this form gives repetitions and statistics, and
+// the portable build of the kernels beside the one the processor runs.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -11,10 +12,11 @@
 
 namespace {
 
-void SearchBench(benchmark::State& state, const reversi::bench::BenchPosition& p, bool fast) {
+void SearchBench(benchmark::State& state, const reversi::bench::BenchPosition& p, bool fast,
+                 reversi::KernelBuild build) {
   int64_t leaves = 0;
   for (auto _ : state) {
-    const reversi::bench::BenchAnswer a = reversi::bench::SearchPosition(p, fast);
+    const reversi::bench::BenchAnswer a = reversi::bench::SearchPosition(p, fast, build);
     benchmark::DoNotOptimize(a.value);
     leaves += a.leaves;
   }
@@ -27,8 +29,16 @@ const bool kRegistered = [] {
     std::string name = p.name + (p.cut ? " cut" : " full") + " d" + std::to_string(p.depth);
     for (char& c : name)
       if (c == ' ') c = '_';
-    benchmark::RegisterBenchmark((name + "/fast").c_str(), SearchBench, p, true)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((name + "/cells").c_str(), SearchBench, p, false)->Unit(benchmark::kMillisecond);
+    const reversi::KernelBuild best = reversi::BestKernelBuild();
+    benchmark::RegisterBenchmark((name + "/fast").c_str(), SearchBench, p, true, best)
+        ->Unit(benchmark::kMillisecond);
+    // The build for every processor too, where the fast one is another.
+    if (best != reversi::KernelBuild::kPortable)
+      benchmark::RegisterBenchmark((name + "/fast_portable").c_str(), SearchBench, p, true,
+                                   reversi::KernelBuild::kPortable)
+          ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/cells").c_str(), SearchBench, p, false, best)
+        ->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

@@ -159,10 +159,19 @@ Answer Reference(const Sample& s, bool cut, int32_t cutBound, int32_t childBound
   return a;
 }
 
-// The kernel called directly; the leaf counter starts off zero to show that
-// the kernel adds to it.
-Answer Kernel(const Sample& s, bool cut, int32_t cutBound, int32_t childBound, Pacer* pacer = nullptr) {
-  const SubtreeKernel* kernel = FastKernelFor(s.board.n);
+// The builds of the kernels that this processor runs: the portable one
+// always, the AVX2 one where the processor has it.
+std::vector<KernelBuild> Builds() {
+  std::vector<KernelBuild> builds{KernelBuild::kPortable};
+  if (FastKernelFor(kMinSize, KernelBuild::kAvx2)) builds.push_back(KernelBuild::kAvx2);
+  return builds;
+}
+
+// The kernel called directly; the leaf counter starts off at 1000 to show
+// that the kernel adds to it.
+Answer Kernel(const Sample& s, bool cut, int32_t cutBound, int32_t childBound, Pacer* pacer = nullptr,
+              KernelBuild build = BestKernelBuild()) {
+  const SubtreeKernel* kernel = FastKernelFor(s.board.n, build);
   const int64_t before = 1000;
   Answer a{0, 7, 7, before};
   const int32_t cellCount = s.board.n * s.board.n;
@@ -174,15 +183,23 @@ Answer Kernel(const Sample& s, bool cut, int32_t cutBound, int32_t childBound, P
   return a;
 }
 
-TEST(FastKernel, OneForEverySize) {
+TEST(FastKernel, OneForEverySizeInEachBuild) {
   std::set<const SubtreeKernel*> kernels;
-  for (int n = kMinSize; n <= kMaxSize; ++n) {
-    ASSERT_NE(FastKernelFor(n), nullptr) << n;
-    kernels.insert(FastKernelFor(n));
+  const std::vector<KernelBuild> builds = Builds();
+  for (KernelBuild build : builds) {
+    SCOPED_TRACE(KernelBuildName(build));
+    for (int n = kMinSize; n <= kMaxSize; ++n) {
+      ASSERT_NE(FastKernelFor(n, build), nullptr) << n;
+      kernels.insert(FastKernelFor(n, build));
+    }
+    EXPECT_EQ(FastKernelFor(kMinSize - 1, build), nullptr);
+    EXPECT_EQ(FastKernelFor(kMaxSize + 1, build), nullptr);
   }
-  EXPECT_EQ(kernels.size(), static_cast<size_t>(kMaxSize - kMinSize + 1));
+  EXPECT_EQ(kernels.size(), builds.size() * static_cast<size_t>(kMaxSize - kMinSize + 1));
+  // The game gets the last build this processor runs.
+  for (int n = kMinSize; n <= kMaxSize; ++n) EXPECT_EQ(FastKernelFor(n), FastKernelFor(n, builds.back())) << n;
+  EXPECT_EQ(BestKernelBuild(), builds.back());
   EXPECT_EQ(FastKernelFor(kMinSize - 1), nullptr);
-  EXPECT_EQ(FastKernelFor(kMaxSize + 1), nullptr);
 }
 
 TEST(FastKernel, SameAnswersAsCellByCell) {
@@ -193,6 +210,8 @@ TEST(FastKernel, SameAnswersAsCellByCell) {
   int noMove = 0, oneEmpty = 0, stalling = 0, stopped = 0, deep = 0;
   std::set<int> sizes;
   int failures = 0;
+  // Every build this processor runs, each against the same answers.
+  const std::vector<KernelBuild> builds = Builds();
   for (const Sample& s : samples) {
     sizes.insert(s.board.n);
     if (LegalMoves(s.board, s.colour).empty()) ++noMove;
@@ -203,10 +222,13 @@ TEST(FastKernel, SameAnswersAsCellByCell) {
     if (s.depth >= 2) ++deep;
 
     const Answer full = Reference(s, false, 0, 0);
-    const Answer fastFull = Kernel(s, false, 0, 0);
-    if (!(full == fastFull)) {
-      ADD_FAILURE() << Describe(s, "full", 0, 0) << "cell by cell " << full << ", kernel " << fastFull;
-      ++failures;
+    for (KernelBuild build : builds) {
+      const Answer fastFull = Kernel(s, false, 0, 0, nullptr, build);
+      if (!(full == fastFull)) {
+        ADD_FAILURE() << Describe(s, "full", 0, 0) << "cell by cell " << full << ", " << KernelBuildName(build)
+                      << " kernel " << fastFull;
+        ++failures;
+      }
     }
 
     // Half of the cut searches from the top-level bounds, the others from
@@ -223,11 +245,13 @@ TEST(FastKernel, SameAnswersAsCellByCell) {
       childBound = pick();
     }
     const Answer cut = Reference(s, true, cutBound, childBound);
-    const Answer fastCut = Kernel(s, true, cutBound, childBound);
-    if (!(cut == fastCut)) {
-      ADD_FAILURE() << Describe(s, "cut", cutBound, childBound) << "cell by cell " << cut << ", kernel "
-                    << fastCut;
-      ++failures;
+    for (KernelBuild build : builds) {
+      const Answer fastCut = Kernel(s, true, cutBound, childBound, nullptr, build);
+      if (!(cut == fastCut)) {
+        ADD_FAILURE() << Describe(s, "cut", cutBound, childBound) << "cell by cell " << cut << ", "
+                      << KernelBuildName(build) << " kernel " << fastCut;
+        ++failures;
+      }
     }
     if (cut.leaves < full.leaves) ++stopped;
     ASSERT_LT(failures, 10) << "stopping after ten differences";
@@ -286,10 +310,12 @@ TEST(FastKernel, UnwindsWhenTheProgramCloses) {
     ASSERT_TRUE(pacer.Check());
     const Sample s{StartBoard(n), kBlack, 12};
     // Searched through, these run for hours.
-    const Answer full = Kernel(s, false, 0, 0, &pacer);
-    const Answer cut = Kernel(s, true, -kTopBound, kTopBound, &pacer);
-    EXPECT_LT(full.leaves, 100);
-    EXPECT_LT(cut.leaves, 100);
+    for (KernelBuild build : Builds()) {
+      const Answer full = Kernel(s, false, 0, 0, &pacer, build);
+      const Answer cut = Kernel(s, true, -kTopBound, kTopBound, &pacer, build);
+      EXPECT_LT(full.leaves, 100) << KernelBuildName(build);
+      EXPECT_LT(cut.leaves, 100) << KernelBuildName(build);
+    }
   }
 }
 
@@ -305,11 +331,13 @@ TEST(FastKernel, OddCellsAndColoursAnswerAsCellByCell) {
     Sample colour{StartBoard(n), 'Q', 2};
     odd.push_back(colour);
   }
-  for (const Sample& s : odd) {
-    EXPECT_EQ(Reference(s, false, 0, 0), Kernel(s, false, 0, 0)) << Describe(s, "full", 0, 0);
-    EXPECT_EQ(Reference(s, true, -kTopBound, kTopBound), Kernel(s, true, -kTopBound, kTopBound))
-        << Describe(s, "cut", -kTopBound, kTopBound);
-  }
+  for (const Sample& s : odd)
+    for (KernelBuild build : Builds()) {
+      EXPECT_EQ(Reference(s, false, 0, 0), Kernel(s, false, 0, 0, nullptr, build))
+          << Describe(s, "full", 0, 0) << KernelBuildName(build);
+      EXPECT_EQ(Reference(s, true, -kTopBound, kTopBound), Kernel(s, true, -kTopBound, kTopBound, nullptr, build))
+          << Describe(s, "cut", -kTopBound, kTopBound) << KernelBuildName(build);
+    }
 }
 
 // The bitboard operations of one size against the rules: the legal moves,
@@ -378,7 +406,7 @@ TEST(FastKernel, BoardOperationsFollowTheRules) {
 TEST(FastKernel, BenchLeafTotal) {
   // The signature of the searches' behaviour on the bench set: any change
   // to what they do moves it.
-  EXPECT_EQ(bench::TotalLeaves(true, false), 4686197);
+  for (KernelBuild build : Builds()) EXPECT_EQ(bench::TotalLeaves(true, false, build), 4686197) << KernelBuildName(build);
   // The cheaper positions checked against the cell-by-cell searches, and
   // their total.
   int cheap = 0;

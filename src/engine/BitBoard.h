@@ -17,20 +17,46 @@
 // by the same instructions as the four upward ones on the board itself:
 // only upward arithmetic is needed (shifts to the left, and x & -x for the
 // nearest stone along a line).
+//
+// The kernels are compiled twice (see FastKernel.cpp): once for every
+// x86-64 processor with the population count, once more for processors with
+// AVX2, where two 128-bit pairs of lines go through one 256-bit instruction
+// and the half turn of the lanes is a byte shuffle. Each build keeps all of
+// its code in a namespace of its own, so that the two never share a
+// function.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
 
 #include "rules/Rules.h"
+
+#if defined(__AVX2__)
+#define REVERSI_KERNEL_BUILD avx2
+#else
+#define REVERSI_KERNEL_BUILD portable
+#endif
 
 // The small operations of the kernels' inner loops, always inlined.
 #define REVERSI_HOT inline __attribute__((always_inline))
 
 namespace reversi::bits {
+inline namespace REVERSI_KERNEL_BUILD {
+
+// A fixed-size table, built at compile time. (The kernel's own type rather
+// than std::array, so that no function of it is shared between the builds.)
+template <class T, std::size_t kN>
+struct Array {
+  T v[kN];
+  constexpr T& operator[](std::size_t i) { return v[i]; }
+  constexpr const T& operator[](std::size_t i) const { return v[i]; }
+};
 
 REVERSI_HOT int PopCount(uint64_t b) { return __builtin_popcountll(b); }
 REVERSI_HOT int LowestCell(uint64_t b) { return __builtin_ctzll(b); }
@@ -71,8 +97,8 @@ constexpr uint64_t MaskOf(int n, Pred pred) {
 constexpr int kUpDx[4] = {0, 1, 1, 1};
 constexpr int kUpDy[4] = {1, 0, 1, -1};
 
-constexpr std::array<std::array<uint64_t, 4>, 64> MakeRays(int n) {
-  std::array<std::array<uint64_t, 4>, 64> rays{};
+constexpr Array<Array<uint64_t, 4>, 64> MakeRays(int n) {
+  Array<Array<uint64_t, 4>, 64> rays{};
   for (int x = 0; x < n; ++x)
     for (int y = 0; y < n; ++y)
       for (int d = 0; d < 4; ++d) {
@@ -85,8 +111,8 @@ constexpr std::array<std::array<uint64_t, 4>, 64> MakeRays(int n) {
   return rays;
 }
 
-constexpr std::array<int32_t, 64> MakeWeights64(int n) {
-  std::array<int32_t, 64> w{};
+constexpr Array<int32_t, 64> MakeWeights64(int n) {
+  Array<int32_t, 64> w{};
   for (int x = 0; x < n; ++x)
     for (int y = 0; y < n; ++y) w[x * n + y] = WeightOf(n, x, y);
   return w;
@@ -98,6 +124,17 @@ typedef uint64_t Lanes __attribute__((vector_size(16)));
 struct Pair {
   uint64_t a, b;
 };
+
+#if defined(__AVX2__)
+// Two pairs of lanes; QuadIn reads two consecutive Pairs of a table.
+typedef uint64_t Quad __attribute__((vector_size(32)));
+typedef uint64_t QuadIn __attribute__((vector_size(32), aligned(16)));
+
+// {v, v}: the same pair for both halves.
+REVERSI_HOT Quad BothPairs(Lanes v) { return __builtin_shufflevector(v, v, 0, 1, 0, 1); }
+// The union of the two halves.
+REVERSI_HOT Lanes Fold(Quad q) { return __builtin_shufflevector(q, q, 0, 1) | __builtin_shufflevector(q, q, 2, 3); }
+#endif
 
 // The bits of b in the opposite order.
 constexpr uint64_t Reverse(uint64_t b) {
@@ -121,7 +158,7 @@ struct SmallBoard {
   static constexpr uint64_t kInnerX = MaskOf(N, [](int x, int) { return x >= 1 && x <= N - 2; });
   static constexpr uint64_t kInnerXY = kInnerX & kInnerY;
 
-  static constexpr std::array<int32_t, 64> kWeight = MakeWeights64(N);
+  static constexpr Array<int32_t, 64> kWeight = MakeWeights64(N);
 
   // The weights, 2 to 6, as three bit planes: kPlane[k] holds the cells
   // whose weight has bit k set.
@@ -147,24 +184,24 @@ struct SmallBoard {
   // same line of the turned cell: pair d is {ray d of cell, ray d of the
   // turned cell}, so the second lane, read on the turned board, follows
   // the cell's lines going down.
-  static constexpr std::array<std::array<Pair, 4>, 64> MakeRayPairs() {
-    constexpr std::array<std::array<uint64_t, 4>, 64> rays = MakeRays(N);
-    std::array<std::array<Pair, 4>, 64> pairs{};
+  static constexpr Array<Array<Pair, 4>, 64> MakeRayPairs() {
+    constexpr Array<Array<uint64_t, 4>, 64> rays = MakeRays(N);
+    Array<Array<Pair, 4>, 64> pairs{};
     for (int c = 0; c < kCells; ++c)
       for (int d = 0; d < 4; ++d) pairs[c][d] = Pair{rays[c][d], rays[kCells - 1 - c][d]};
     return pairs;
   }
-  alignas(16) static constexpr std::array<std::array<Pair, 4>, 64> kRayPairs = MakeRayPairs();
+  alignas(32) static constexpr Array<Array<Pair, 4>, 64> kRayPairs = MakeRayPairs();
 
   // Beside each pair of lines: every bit off them, and their first cells.
-  static constexpr std::array<std::array<Pair, 4>, 64> MakeOffRayPairs() {
-    std::array<std::array<Pair, 4>, 64> off{};
+  static constexpr Array<Array<Pair, 4>, 64> MakeOffRayPairs() {
+    Array<Array<Pair, 4>, 64> off{};
     for (int c = 0; c < 64; ++c)
       for (int d = 0; d < 4; ++d) off[c][d] = Pair{~kRayPairs[c][d].a, ~kRayPairs[c][d].b};
     return off;
   }
-  static constexpr std::array<std::array<Pair, 4>, 64> MakeRayStartPairs() {
-    std::array<std::array<Pair, 4>, 64> low{};
+  static constexpr Array<Array<Pair, 4>, 64> MakeRayStartPairs() {
+    Array<Array<Pair, 4>, 64> low{};
     for (int c = 0; c < 64; ++c)
       for (int d = 0; d < 4; ++d) {
         const uint64_t a = kRayPairs[c][d].a, b = kRayPairs[c][d].b;
@@ -172,16 +209,16 @@ struct SmallBoard {
       }
     return low;
   }
-  alignas(16) static constexpr std::array<std::array<Pair, 4>, 64> kOffRayPairs = MakeOffRayPairs();
-  alignas(16) static constexpr std::array<std::array<Pair, 4>, 64> kRayStartPairs = MakeRayStartPairs();
+  alignas(32) static constexpr Array<Array<Pair, 4>, 64> kOffRayPairs = MakeOffRayPairs();
+  alignas(32) static constexpr Array<Array<Pair, 4>, 64> kRayStartPairs = MakeRayStartPairs();
 
   // Each cell as a set on both boards: {the cell, the turned cell}.
-  static constexpr std::array<Pair, 64> MakeStones() {
-    std::array<Pair, 64> stones{};
+  static constexpr Array<Pair, 64> MakeStones() {
+    Array<Pair, 64> stones{};
     for (int c = 0; c < kCells; ++c) stones[c] = Pair{uint64_t{1} << c, uint64_t{1} << (kCells - 1 - c)};
     return stones;
   }
-  alignas(16) static constexpr std::array<Pair, 64> kStone = MakeStones();
+  alignas(32) static constexpr Array<Pair, 64> kStone = MakeStones();
 
   // A position: each colour as a pair of lanes, {the stones, the stones on
   // the turned board}.
@@ -199,7 +236,19 @@ struct SmallBoard {
   // reversed by shuffles and the bits within them by shifts and masks, both
   // lanes at once.
   REVERSI_HOT static Lanes TurnBoth(Lanes v) {
-#if defined(__SSE2__)
+#if defined(__AVX2__)
+    // All 16 bytes in the opposite order, then the bits of each byte by a
+    // table of reversed nibbles.
+    __m128i x = reinterpret_cast<__m128i>(v);
+    x = _mm_shuffle_epi8(x, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+    const __m128i reversed = _mm_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB,
+                                           0x7, 0xF);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i low = _mm_shuffle_epi8(reversed, _mm_and_si128(x, nibble));
+    const __m128i high = _mm_shuffle_epi8(reversed, _mm_and_si128(_mm_srli_epi16(x, 4), nibble));
+    x = _mm_or_si128(_mm_slli_epi16(low, 4), high);
+    return reinterpret_cast<Lanes>(x) >> (64 - kCells);
+#elif defined(__SSE2__)
     typedef uint16_t Words __attribute__((vector_size(16)));
     __m128i x = reinterpret_cast<__m128i>(v);
     x = _mm_shuffle_epi32(x, 0x1B);
@@ -243,6 +292,30 @@ struct SmallBoard {
   // Every legal move of the side to move: the four directions going up in
   // bit order on the board as it stands, the other four on the turned board.
   REVERSI_HOT static uint64_t Moves(const Pos& p) {
+#if defined(__AVX2__)
+    // Two directions in each 256-bit value: lanes {y, y, x, x} and
+    // {diagonal, diagonal, anti-diagonal, anti-diagonal}, each lane shifted
+    // by its own step.
+    const Quad me = BothPairs(p.me);
+    const Quad opp = BothPairs(p.opp);
+    const Quad empty = kArea & ~(me | opp);
+    const Quad step1 = {1, 1, N, N};
+    const Quad step2 = {N + 1, N + 1, N - 1, N - 1};
+    const Quad run1 = opp & Quad{kInnerY, kInnerY, kInnerX, kInnerX};
+    const Quad run2 = opp & kInnerXY;
+    Quad t1 = (me << step1) & run1;
+    Quad t2 = (me << step2) & run2;
+    t1 |= (t1 << step1) & run1;
+    t2 |= (t2 << step2) & run2;
+    const Quad pairs1 = run1 & (run1 << step1);
+    const Quad pairs2 = run2 & (run2 << step2);
+    for (int covered = 2; covered < N - 2; covered += 2) {
+      t1 |= (t1 << (step1 + step1)) & pairs1;
+      t2 |= (t2 << (step2 + step2)) & pairs2;
+    }
+    const Lanes moves = Fold(((t1 << step1) | (t2 << step2)) & empty);
+    return moves[0] | TurnBoth(moves)[0];
+#else
     const Lanes empty = kArea & ~(p.me | p.opp);
     Lanes moves = {0, 0};
     MovesAlong<1>(p.me, p.opp & kInnerY, empty, moves);
@@ -250,6 +323,7 @@ struct SmallBoard {
     MovesAlong<N + 1>(p.me, p.opp & kInnerXY, empty, moves);
     MovesAlong<N - 1>(p.me, p.opp & kInnerXY, empty, moves);
     return moves[0] | Turn(moves[1]);
+#endif
   }
 
   // The stones that a move at cell turns: lane 0 along the lines going up,
@@ -258,9 +332,27 @@ struct SmallBoard {
   // the mover's. Everything here is plain lane arithmetic, with no
   // comparison, so that both lanes go through the vector unit together.
   REVERSI_HOT static Lanes FlipLanes(const Pos& p, int cell) {
-    const std::array<Pair, 4>& rays = kRayPairs[cell];
-    const std::array<Pair, 4>& off = kOffRayPairs[cell];
-    const std::array<Pair, 4>& low = kRayStartPairs[cell];
+#if defined(__AVX2__)
+    // The same steps for two pairs of lines at once: the four pairs of a
+    // cell lie one after the other in each table, two to a 256-bit value.
+    const Quad opp = BothPairs(p.opp);
+    const Quad me = BothPairs(p.me);
+    const QuadIn* rays = reinterpret_cast<const QuadIn*>(&kRayPairs[cell][0]);
+    const QuadIn* off = reinterpret_cast<const QuadIn*>(&kOffRayPairs[cell][0]);
+    const QuadIn* low = reinterpret_cast<const QuadIn*>(&kRayStartPairs[cell][0]);
+    Quad flips = {0, 0, 0, 0};
+    for (int half = 0; half < 2; ++half) {
+      const Quad blocked = opp | off[half];
+      const Quad reach = blocked + low[half];
+      const Quad first = reach & ~blocked;
+      const Quad below = (first & me) - 1;
+      flips |= (below + (below >> 63)) & rays[half];
+    }
+    return Fold(flips);
+#else
+    const Array<Pair, 4>& rays = kRayPairs[cell];
+    const Array<Pair, 4>& off = kOffRayPairs[cell];
+    const Array<Pair, 4>& low = kRayStartPairs[cell];
     Lanes flips = {0, 0};
     for (int d = 0; d < 4; ++d) {
       const Lanes ray = Lanes{rays[d].a, rays[d].b};
@@ -278,6 +370,7 @@ struct SmallBoard {
       flips |= (below + (below >> 63)) & ray;
     }
     return flips;
+#endif
   }
 
   // What the move at cell adds to the mover's side of the evaluation.
@@ -319,4 +412,5 @@ struct SmallBoard {
   static int32_t WeightAt(int x, int y) { return kWeight[x * N + y]; }
 };
 
+}  // namespace REVERSI_KERNEL_BUILD
 }  // namespace reversi::bits

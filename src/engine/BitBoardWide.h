@@ -7,12 +7,12 @@
 // walking from the cell, since a single stone's lines touch few words.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "engine/BitBoard.h"
 
 namespace reversi::bits {
+inline namespace REVERSI_KERNEL_BUILD {
 
 template <int kWords>
 struct WordSet {
@@ -31,10 +31,10 @@ constexpr WordSet<kWords> SetOf(Pred pred) {
 // How many steps each cell has in each of the rules' directions before the
 // edge.
 template <int N>
-constexpr std::array<std::array<uint8_t, 8>, N * N> MakeRayLengths() {
+constexpr Array<Array<uint8_t, 8>, N * N> MakeRayLengths() {
   constexpr int dx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
   constexpr int dy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
-  std::array<std::array<uint8_t, 8>, N * N> len{};
+  Array<Array<uint8_t, 8>, N * N> len{};
   for (int x = 0; x < N; ++x)
     for (int y = 0; y < N; ++y)
       for (int d = 0; d < 8; ++d) {
@@ -48,8 +48,8 @@ constexpr std::array<std::array<uint8_t, 8>, N * N> MakeRayLengths() {
 }
 
 template <int N>
-constexpr std::array<int32_t, N * N> MakeWeights() {
-  std::array<int32_t, N * N> w{};
+constexpr Array<int32_t, N * N> MakeWeights() {
+  Array<int32_t, N * N> w{};
   for (int x = 0; x < N; ++x)
     for (int y = 0; y < N; ++y) w[x * N + y] = WeightOf(N, x, y);
   return w;
@@ -74,9 +74,9 @@ struct WideBoard {
   // The rules' eight directions as steps in bit index.
   static constexpr int kDelta[8] = {N, N - 1, -1, -N - 1, -N, -N + 1, 1, N + 1};
 
-  static constexpr std::array<std::array<uint8_t, 8>, kCells> kRayLength = MakeRayLengths<N>();
+  static constexpr Array<Array<uint8_t, 8>, kCells> kRayLength = MakeRayLengths<N>();
 
-  static constexpr std::array<int32_t, kCells> kWeight = MakeWeights<N>();
+  static constexpr Array<int32_t, kCells> kWeight = MakeWeights<N>();
 
   static Bits And(const Bits& a, const Bits& b) {
     Bits r;
@@ -158,7 +158,7 @@ struct WideBoard {
   // turn(first cell, step, length). Returns the weight of all turned stones.
   template <class Turn>
   static int32_t Walk(const Pos& p, int cell, Turn&& turn) {
-    const std::array<uint8_t, 8>& len = kRayLength[cell];
+    const Array<uint8_t, 8>& len = kRayLength[cell];
     int32_t turned = 0;
     for (int d = 0; d < 8; ++d) {
       const int steps = len[d];
@@ -237,4 +237,5 @@ struct WideBoard {
   static int32_t WeightAt(int x, int y) { return kWeight[x * N + y]; }
 };
 
+}  // namespace REVERSI_KERNEL_BUILD
 }  // namespace reversi::bits

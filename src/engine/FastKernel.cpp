@@ -1,51 +1,20 @@
-// The kernels: the 400-byte board is read once at the entry into the
-// bitboards of its size, and the whole subtree is searched on those.
+// The fast kernels' way in: the build that this processor runs best.
 //
-// A board whose area holds a byte that is neither a stone nor empty cannot
-// be put into bitboards; the game never makes one, but should it come, the
-// kernel searches it cell by cell on a copy, with the same result.
+// The kernels are compiled for every x86-64 processor (with the population
+// count instruction) and again for processors with AVX2, which every x86-64
+// processor of the last ten years or so has; the choice is made once, at the
+// first call, from what the processor reports. Both builds give the same
+// answers; the tests compare each with the cell-by-cell searches.
 #include "engine/FastKernel.h"
 
 #include <cstring>
-#include <tuple>
-#include <type_traits>
-#include <utility>
 
-#include "engine/BitBoard.h"
-#include "engine/BitBoardWide.h"
-#include "engine/FastSearch.h"
+#include "engine/KernelBuilds.h"
 
 namespace reversi {
-namespace {
 
-// Reads the n x n area for the side `colour`; false when a cell holds
-// anything but 'B', 'W' or ' ', or colour is no stone.
-template <class G>
-bool Load(const char* board, char colour, typename G::Pos& p) {
-  if (colour != kBlack && colour != kWhite) return false;
-  typename G::Bits black{}, white{};
-  int32_t value = 0, stones = 0;
-  for (int x = 0; x < G::kSize; ++x) {
-    for (int y = 0; y < G::kSize; ++y) {
-      const char c = board[CellIndex(x, y)];
-      if (c == kBlack) {
-        G::Add(black, x, y);
-        value += G::WeightAt(x, y);
-        ++stones;
-      } else if (c == kWhite) {
-        G::Add(white, x, y);
-        value -= G::WeightAt(x, y);
-        ++stones;
-      } else if (c != kEmpty) {
-        return false;
-      }
-    }
-  }
-  p = colour == kBlack ? G::Make(black, white, value, stones) : G::Make(white, black, value, stones);
-  return true;
-}
+namespace builds {
 
-// The cell-by-cell search on a copy of the board.
 int32_t SearchCopy(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
                    int32_t& bestX, int32_t& bestY, bool cut, int32_t cutBound, int32_t childBound,
                    int64_t& leaves, Pacer* pacer) {
@@ -66,62 +35,42 @@ int32_t SearchCopy(const char* board, int32_t n, int32_t cellCount, int32_t dept
              : FullSearch(ctx, depth, colour, bestX, bestY);
 }
 
-template <class G>
-class BitKernel final : public SubtreeKernel {
- public:
-  int32_t Full(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-               int32_t& bestX, int32_t& bestY, int64_t& leaves, Pacer* pacer) const override {
-    return Run<false>(board, n, cellCount, depth, colour, bestX, bestY, 0, 0, leaves, pacer);
+}  // namespace builds
+
+namespace {
+
+bool ProcessorRuns(KernelBuild build) {
+  switch (build) {
+    case KernelBuild::kPortable:
+      return true;
+    case KernelBuild::kAvx2:
+#if defined(REVERSI_AVX2_KERNELS)
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#else
+      return false;
+#endif
   }
-
-  int32_t Cut(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-              int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound, int64_t& leaves,
-              Pacer* pacer) const override {
-    return Run<true>(board, n, cellCount, depth, colour, bestX, bestY, cutBound, childBound, leaves,
-                     pacer);
-  }
-
- private:
-  template <bool kCut>
-  static int32_t Run(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                     int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound,
-                     int64_t& leaves, Pacer* pacer) {
-    typename G::Pos p;
-    if (n != G::kSize || !Load<G>(board, colour, p))
-      return SearchCopy(board, n, cellCount, depth, colour, bestX, bestY, kCut, cutBound, childBound,
-                        leaves, pacer);
-    bits::SearchRun run;
-    run.leaves = leaves;
-    run.leavesOut = &leaves;
-    run.pacer = pacer;
-    run.cellCount = cellCount;
-    int cell = -1;
-    const int32_t value =
-        colour == kBlack ? bits::SearchNode<G, kCut, true>(run, p, depth, cell, cutBound, childBound)
-                         : bits::SearchNode<G, kCut, false>(run, p, depth, cell, cutBound, childBound);
-    leaves = run.leaves;
-    bestX = cell < 0 ? -1 : G::CellX(cell);
-    bestY = cell < 0 ? -1 : G::CellY(cell);
-    return value;
-  }
-};
-
-template <int N>
-using BoardFor = std::conditional_t<(N <= 8), bits::SmallBoard<(N <= 8 ? N : 8)>,
-                                    bits::WideBoard<(N > 8 ? N : 9)>>;
-
-template <int... kSizes>
-const SubtreeKernel* KernelFor(int32_t n, std::integer_sequence<int, kSizes...>) {
-  static const std::tuple<BitKernel<BoardFor<kMinSize + kSizes>>...> kernels{};
-  const SubtreeKernel* const table[] = {&std::get<kSizes>(kernels)...};
-  return table[n - kMinSize];
+  return false;
 }
 
 }  // namespace
 
-const SubtreeKernel* FastKernelFor(int32_t n) {
-  if (n < kMinSize || n > kMaxSize) return nullptr;
-  return KernelFor(n, std::make_integer_sequence<int, kMaxSize - kMinSize + 1>{});
+const SubtreeKernel* FastKernelFor(int32_t n, KernelBuild build) {
+  if (n < kMinSize || n > kMaxSize || !ProcessorRuns(build)) return nullptr;
+#if defined(REVERSI_AVX2_KERNELS)
+  if (build == KernelBuild::kAvx2) return builds::Avx2KernelFor(n);
+#endif
+  return builds::PortableKernelFor(n);
 }
+
+KernelBuild BestKernelBuild() {
+  static const KernelBuild best = ProcessorRuns(KernelBuild::kAvx2) ? KernelBuild::kAvx2 : KernelBuild::kPortable;
+  return best;
+}
+
+const char* KernelBuildName(KernelBuild build) { return build == KernelBuild::kAvx2 ? "AVX2" : "portable"; }
+
+const SubtreeKernel* FastKernelFor(int32_t n) { return FastKernelFor(n, BestKernelBuild()); }
 
 }  // namespace reversi

@@ -10,6 +10,7 @@
 #include "engine/Engine.h"
 
 namespace reversi::bits {
+inline namespace REVERSI_KERNEL_BUILD {
 
 struct SearchRun {
   int64_t leaves = 0;
@@ -148,4 +149,5 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
   return best;
 }
 
+}  // namespace REVERSI_KERNEL_BUILD
 }  // namespace reversi::bits

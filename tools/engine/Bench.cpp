@@ -112,11 +112,11 @@ std::vector<BenchPosition> BenchPositions() {
   return set;
 }
 
-BenchAnswer SearchPosition(const BenchPosition& p, bool fast) {
+BenchAnswer SearchPosition(const BenchPosition& p, bool fast, KernelBuild build) {
   BenchAnswer a;
   const int32_t bound = p.colour == kBlack ? -kTopBound : kTopBound;
   if (fast) {
-    const SubtreeKernel* kernel = FastKernelFor(p.n);
+    const SubtreeKernel* kernel = FastKernelFor(p.n, build);
     a.value = p.cut ? kernel->Cut(p.board.data(), p.n, p.n * p.n, p.depth, p.colour, a.x, a.y, bound,
                                   -bound, a.leaves, nullptr)
                     : kernel->Full(p.board.data(), p.n, p.n * p.n, p.depth, p.colour, a.x, a.y,
@@ -133,17 +133,18 @@ BenchAnswer SearchPosition(const BenchPosition& p, bool fast) {
   return a;
 }
 
-int64_t TotalLeaves(bool fast, bool cheapOnly) {
+int64_t TotalLeaves(bool fast, bool cheapOnly, KernelBuild build) {
   int64_t total = 0;
   for (const BenchPosition& p : BenchPositions())
-    if (p.cheap || !cheapOnly) total += SearchPosition(p, fast).leaves;
+    if (p.cheap || !cheapOnly) total += SearchPosition(p, fast, build).leaves;
   return total;
 }
 
 }  // namespace bench
 
 int RunBench(std::ostream& out) {
-  out << "cells: the cell-by-cell search; fast: the fast kernel; seconds are per search\n";
+  out << "cells: the cell-by-cell search; fast: the fast kernel (" << KernelBuildName(BestKernelBuild())
+      << " build); seconds are per search\n";
   char line[256];
   std::snprintf(line, sizeof line, "%-10s %5s %-6s %5s %12s %10s %12s %10s %12s %8s\n", "position", "size",
                 "search", "depth", "leaves", "cells s", "cells l/s", "fast s", "fast l/s", "ratio");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/FastKernel.h"
 
 namespace reversi::bench {
 
@@ -36,11 +37,11 @@ struct BenchAnswer {
 std::vector<BenchPosition> BenchPositions();
 
 // Searches one position: cell by cell when fast is false, else with the
-// position's fast kernel.
-BenchAnswer SearchPosition(const BenchPosition& p, bool fast);
+// position's fast kernel in the given build.
+BenchAnswer SearchPosition(const BenchPosition& p, bool fast, KernelBuild build = BestKernelBuild());
 
 // The sum of the leaves over the positions (only the cheap ones when
 // cheapOnly), searched as SearchPosition does.
-int64_t TotalLeaves(bool fast, bool cheapOnly);
+int64_t TotalLeaves(bool fast, bool cheapOnly, KernelBuild build = BestKernelBuild());
 
 }  // namespace reversi::bench
