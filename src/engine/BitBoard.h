@@ -376,7 +376,11 @@ struct SmallBoard {
   // What the move at cell adds to the mover's side of the evaluation.
   REVERSI_HOT static int32_t Gain(const Pos& p, int cell) {
     const Lanes flips = FlipLanes(p, cell);
+#if defined(__AVX2__)
+    return kWeight[cell] + 2 * Score((flips | TurnBoth(flips))[0]);
+#else
     return kWeight[cell] + 2 * (Score(flips[0]) + Score(flips[1]));
+#endif
   }
 
   // The position after the move, the opponent to move; returns the gain.
