@@ -8,10 +8,11 @@
 // by a seeded linear congruential generator, a side without a move passing.
 // Depths are chosen so that the cell-by-cell searches take some seconds in
 // all on one core. Each line prints the leaves, the time of one search and
-// the leaves per second of both, and their ratio; a search shorter than a
-// fifth of a second is repeated and its time averaged. The last line is the
-// total of the leaves over the set, which changes with any change in what
-// the searches do.
+// the leaves per second of both, and their ratio; the two searches are
+// timed in turn over several rounds (see Timed). The last line is the total
+// of the leaves over the set, which changes with any change in what the
+// searches do.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -79,20 +80,36 @@ char PlayFixedGame(char* board, int32_t n, int32_t plies) {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Runs the search at least once and until a fifth of a second has passed;
-// returns its answer and the mean time of one run.
-BenchAnswer Timed(const BenchPosition& p, bool fast, double& seconds) {
+// One batch: the search run at least once and until kBatch has passed;
+// returns its answer and the mean time of one run in the batch.
+constexpr double kBatch = 0.04;
+constexpr int kRounds = 5;
+
+BenchAnswer Batch(const BenchPosition& p, bool fast, double& seconds) {
   const auto start = std::chrono::steady_clock::now();
   BenchAnswer answer = SearchPosition(p, fast);
   int runs = 1;
   auto elapsed = std::chrono::steady_clock::now() - start;
-  while (Seconds(elapsed) < 0.2) {
+  while (Seconds(elapsed) < kBatch) {
     SearchPosition(p, fast);
     ++runs;
     elapsed = std::chrono::steady_clock::now() - start;
   }
   seconds = Seconds(elapsed) / runs;
   return answer;
+}
+
+// Both searches of a position in kRounds rounds, a batch of each in turn, so
+// that a slow spell of the machine falls on both; the time of each is that
+// of its quickest batch, the one least disturbed.
+void Timed(const BenchPosition& p, BenchAnswer& reference, double& slow, BenchAnswer& kernel, double& fast) {
+  for (int round = 0; round < kRounds; ++round) {
+    double s = 0, f = 0;
+    reference = Batch(p, false, s);
+    kernel = Batch(p, true, f);
+    slow = round == 0 ? s : std::min(slow, s);
+    fast = round == 0 ? f : std::min(fast, f);
+  }
 }
 
 }  // namespace
@@ -153,8 +170,8 @@ int RunBench(std::ostream& out) {
   bool same = true;
   for (const bench::BenchPosition& p : bench::BenchPositions()) {
     double slow = 0, fast = 0;
-    const bench::BenchAnswer reference = bench::Timed(p, false, slow);
-    const bench::BenchAnswer kernel = bench::Timed(p, true, fast);
+    bench::BenchAnswer reference, kernel;
+    bench::Timed(p, reference, slow, kernel, fast);
     const double leaves = static_cast<double>(kernel.leaves);
     std::snprintf(line, sizeof line, "%-10s %2dx%-2d %-6s %5d %12lld %10.4f %12.0f %10.4f %12.0f %7.1fx\n",
                   p.name.c_str(), p.n, p.n, p.cut ? "cut" : "full", p.depth,
