@@ -193,24 +193,23 @@ struct SmallBoard {
   }
   alignas(32) static constexpr Array<Array<Pair, 4>, 64> kRayPairs = MakeRayPairs();
 
-  // Beside each pair of lines: every bit off them, and their first cells.
-  static constexpr Array<Array<Pair, 4>, 64> MakeOffRayPairs() {
-    Array<Array<Pair, 4>, 64> off{};
-    for (int c = 0; c < 64; ++c)
-      for (int d = 0; d < 4; ++d) off[c][d] = Pair{~kRayPairs[c][d].a, ~kRayPairs[c][d].b};
-    return off;
-  }
-  static constexpr Array<Array<Pair, 4>, 64> MakeRayStartPairs() {
-    Array<Array<Pair, 4>, 64> low{};
+  // A cell's four pairs of lines, and beside each pair its first cells less
+  // one, all in one table so that a move reads one block.
+  struct CellLines {
+    Array<Pair, 4> ray;
+    Array<Pair, 4> startLess1;
+  };
+  static constexpr Array<CellLines, 64> MakeCellLines() {
+    Array<CellLines, 64> lines{};
     for (int c = 0; c < 64; ++c)
       for (int d = 0; d < 4; ++d) {
         const uint64_t a = kRayPairs[c][d].a, b = kRayPairs[c][d].b;
-        low[c][d] = Pair{a & (0 - a), b & (0 - b)};
+        lines[c].ray[d] = kRayPairs[c][d];
+        lines[c].startLess1[d] = Pair{(a & (0 - a)) - 1, (b & (0 - b)) - 1};
       }
-    return low;
+    return lines;
   }
-  alignas(32) static constexpr Array<Array<Pair, 4>, 64> kOffRayPairs = MakeOffRayPairs();
-  alignas(32) static constexpr Array<Array<Pair, 4>, 64> kRayStartPairs = MakeRayStartPairs();
+  alignas(64) static constexpr Array<CellLines, 64> kLines = MakeCellLines();
 
   // Each cell as a set on both boards: {the cell, the turned cell}.
   static constexpr Array<Pair, 64> MakeStones() {
@@ -331,41 +330,37 @@ struct SmallBoard {
   // the lowest cell that is not the opponent's closes the run when it is
   // the mover's. Everything here is plain lane arithmetic, with no
   // comparison, so that both lanes go through the vector unit together.
+  //
+  // For one line: open is its cells that are not the opponent's. Every
+  // other bit set, plus the line's first cell, carries through the run of
+  // opponent stones and stops at the first open cell, which alone is then
+  // set in the sum and in open; that sum, ~open + start, is
+  // (start - 1) - open. The cells below the closing stone are turned when
+  // that cell is the mover's; when it is not, below is all ones, the only
+  // case with the top bit set, and adding that bit back makes it zero.
   REVERSI_HOT static Lanes FlipLanes(const Pos& p, int cell) {
+    const CellLines& lines = kLines[cell];
 #if defined(__AVX2__)
-    // The same steps for two pairs of lines at once: the four pairs of a
-    // cell lie one after the other in each table, two to a 256-bit value.
+    // Two pairs of lines at once: a cell's four pairs lie one after the
+    // other, two to a 256-bit value.
     const Quad opp = BothPairs(p.opp);
     const Quad me = BothPairs(p.me);
-    const QuadIn* rays = reinterpret_cast<const QuadIn*>(&kRayPairs[cell][0]);
-    const QuadIn* off = reinterpret_cast<const QuadIn*>(&kOffRayPairs[cell][0]);
-    const QuadIn* low = reinterpret_cast<const QuadIn*>(&kRayStartPairs[cell][0]);
+    const QuadIn* rays = reinterpret_cast<const QuadIn*>(&lines.ray[0]);
+    const QuadIn* startLess1 = reinterpret_cast<const QuadIn*>(&lines.startLess1[0]);
     Quad flips = {0, 0, 0, 0};
     for (int half = 0; half < 2; ++half) {
-      const Quad blocked = opp | off[half];
-      const Quad reach = blocked + low[half];
-      const Quad first = reach & ~blocked;
+      const Quad open = rays[half] & ~opp;
+      const Quad first = (startLess1[half] - open) & open;
       const Quad below = (first & me) - 1;
       flips |= (below + (below >> 63)) & rays[half];
     }
     return Fold(flips);
 #else
-    const Array<Pair, 4>& rays = kRayPairs[cell];
-    const Array<Pair, 4>& off = kOffRayPairs[cell];
-    const Array<Pair, 4>& low = kRayStartPairs[cell];
     Lanes flips = {0, 0};
     for (int d = 0; d < 4; ++d) {
-      const Lanes ray = Lanes{rays[d].a, rays[d].b};
-      // Every bit set but the cells of the line that are not the
-      // opponent's; adding the line's first cell carries through the run
-      // and stops at the first of those cells, which alone is then set in
-      // reach and clear in blocked.
-      const Lanes blocked = p.opp | Lanes{off[d].a, off[d].b};
-      const Lanes reach = blocked + Lanes{low[d].a, low[d].b};
-      const Lanes first = reach & ~blocked;
-      // The cells below the closing stone when that cell is the mover's.
-      // When it is not, below is all ones, the only case with the top bit
-      // set, and adding that bit back makes it zero.
+      const Lanes ray = Lanes{lines.ray[d].a, lines.ray[d].b};
+      const Lanes open = ray & ~p.opp;
+      const Lanes first = (Lanes{lines.startLess1[d].a, lines.startLess1[d].b} - open) & open;
       const Lanes below = (first & p.me) - 1;
       flips |= (below + (below >> 63)) & ray;
     }
