@@ -133,7 +133,10 @@ typedef uint64_t QuadIn __attribute__((vector_size(32), aligned(16)));
 // {v, v}: the same pair for both halves.
 REVERSI_HOT Quad BothPairs(Lanes v) { return __builtin_shufflevector(v, v, 0, 1, 0, 1); }
 // The union of the two halves.
-REVERSI_HOT Lanes Fold(Quad q) { return __builtin_shufflevector(q, q, 0, 1) | __builtin_shufflevector(q, q, 2, 3); }
+REVERSI_HOT Lanes Fold(Quad q) {
+  const __m256i v = reinterpret_cast<__m256i>(q);
+  return reinterpret_cast<Lanes>(_mm_or_si128(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+}
 #endif
 
 // The bits of b in the opposite order.
@@ -289,31 +292,30 @@ struct SmallBoard {
   }
 
   // Every legal move of the side to move: the four directions going up in
-  // bit order on the board as it stands, the other four on the turned board.
+  // bit order on the board as it stands, the other four on the turned board
+  // (with AVX2, where each lane can shift by its own count and either way,
+  // all eight on the board as it stands).
   REVERSI_HOT static uint64_t Moves(const Pos& p) {
 #if defined(__AVX2__)
-    // Two directions in each 256-bit value: lanes {y, y, x, x} and
-    // {diagonal, diagonal, anti-diagonal, anti-diagonal}, each lane shifted
-    // by its own step.
-    const Quad me = BothPairs(p.me);
-    const Quad opp = BothPairs(p.opp);
-    const Quad empty = kArea & ~(me | opp);
-    const Quad step1 = {1, 1, N, N};
-    const Quad step2 = {N + 1, N + 1, N - 1, N - 1};
-    const Quad run1 = opp & Quad{kInnerY, kInnerY, kInnerX, kInnerX};
-    const Quad run2 = opp & kInnerXY;
-    Quad t1 = (me << step1) & run1;
-    Quad t2 = (me << step2) & run2;
-    t1 |= (t1 << step1) & run1;
-    t2 |= (t2 << step2) & run2;
-    const Quad pairs1 = run1 & (run1 << step1);
-    const Quad pairs2 = run2 & (run2 << step2);
+    // The four directions in one 256-bit value on the board as it stands,
+    // each lane shifted by its own step: up in bit order by shifts to the
+    // left, down by shifts to the right.
+    const uint64_t mine = p.me[0], theirs = p.opp[0];
+    const Quad me = {mine, mine, mine, mine};
+    const Quad step = {1, N, N + 1, N - 1};
+    const Quad run = Quad{theirs, theirs, theirs, theirs} & Quad{kInnerY, kInnerX, kInnerXY, kInnerXY};
+    Quad up = (me << step) & run;
+    Quad down = (me >> step) & run;
+    up |= (up << step) & run;
+    down |= (down >> step) & run;
+    const Quad pairsUp = run & (run << step);
+    const Quad pairsDown = run & (run >> step);
     for (int covered = 2; covered < N - 2; covered += 2) {
-      t1 |= (t1 << (step1 + step1)) & pairs1;
-      t2 |= (t2 << (step2 + step2)) & pairs2;
+      up |= (up << (step + step)) & pairsUp;
+      down |= (down >> (step + step)) & pairsDown;
     }
-    const Lanes moves = Fold(((t1 << step1) | (t2 << step2)) & empty);
-    return moves[0] | TurnBoth(moves)[0];
+    const Lanes moves = Fold((up << step) | (down >> step));
+    return (moves[0] | moves[1]) & kArea & ~(mine | theirs);
 #else
     const Lanes empty = kArea & ~(p.me | p.opp);
     Lanes moves = {0, 0};
