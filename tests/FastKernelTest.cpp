@@ -335,7 +335,8 @@ TEST(FastKernel, OddCellsAndColoursAnswerAsCellByCell) {
     for (KernelBuild build : Builds()) {
       EXPECT_EQ(Reference(s, false, 0, 0), Kernel(s, false, 0, 0, nullptr, build))
           << Describe(s, "full", 0, 0) << KernelBuildName(build);
-      EXPECT_EQ(Reference(s, true, -kTopBound, kTopBound), Kernel(s, true, -kTopBound, kTopBound, nullptr, build))
+      EXPECT_EQ(Reference(s, true, -kTopBound, kTopBound),
+                Kernel(s, true, -kTopBound, kTopBound, nullptr, build))
           << Describe(s, "cut", -kTopBound, kTopBound) << KernelBuildName(build);
     }
 }
@@ -406,7 +407,8 @@ TEST(FastKernel, BoardOperationsFollowTheRules) {
 TEST(FastKernel, BenchLeafTotal) {
   // The signature of the searches' behaviour on the bench set: any change
   // to what they do moves it.
-  for (KernelBuild build : Builds()) EXPECT_EQ(bench::TotalLeaves(true, false, build), 4686197) << KernelBuildName(build);
+  for (KernelBuild build : Builds())
+    EXPECT_EQ(bench::TotalLeaves(true, false, build), 4686197) << KernelBuildName(build);
   // The cheaper positions checked against the cell-by-cell searches, and
   // their total.
   int cheap = 0;

@@ -20,10 +20,11 @@
 //
 // The kernels are compiled twice (see FastKernel.cpp): once for every
 // x86-64 processor with the population count, once more for processors with
-// AVX2, where two 128-bit pairs of lines go through one 256-bit instruction
-// and the half turn of the lanes is a byte shuffle. Each build keeps all of
-// its code in a namespace of its own, so that the two never share a
-// function.
+// AVX2, where two 128-bit pairs of lines go through one 256-bit instruction,
+// the legal moves are found on the board as it stands with each lane
+// shifting by its own step, and the half turn of the lanes is a byte
+// shuffle. Each build keeps all of its code in a namespace of its own, so
+// that the two never share a function.
 #pragma once
 
 #include <cstddef>

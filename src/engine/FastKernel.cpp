@@ -1,10 +1,10 @@
 // The fast kernels' way in: the build that this processor runs best.
 //
 // The kernels are compiled for every x86-64 processor (with the population
-// count instruction) and again for processors with AVX2, which every x86-64
-// processor of the last ten years or so has; the choice is made once, at the
-// first call, from what the processor reports. Both builds give the same
-// answers; the tests compare each with the cell-by-cell searches.
+// count instruction) and again for processors with AVX2, which most x86-64
+// processors made since 2015 have; the choice is made from what the
+// processor reports. Both builds give the same answers; the tests compare
+// each with the cell-by-cell searches.
 #include "engine/FastKernel.h"
 
 #include <cstring>
@@ -65,7 +65,8 @@ const SubtreeKernel* FastKernelFor(int32_t n, KernelBuild build) {
 }
 
 KernelBuild BestKernelBuild() {
-  static const KernelBuild best = ProcessorRuns(KernelBuild::kAvx2) ? KernelBuild::kAvx2 : KernelBuild::kPortable;
+  static const KernelBuild best =
+      ProcessorRuns(KernelBuild::kAvx2) ? KernelBuild::kAvx2 : KernelBuild::kPortable;
   return best;
 }
 

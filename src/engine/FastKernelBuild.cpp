@@ -1,8 +1,10 @@
 // One build of the kernels: the 400-byte board is read once at the entry
 // into the bitboards of its size, and the whole subtree is searched on
 // those. This file is compiled once for every processor and once more with
-// AVX2 (see FastKernel.cpp); the code that the two compilations share is in
-// the kernel headers' build namespaces and this file's unnamed namespace.
+// AVX2 (see FastKernel.cpp). Its code lives in the kernel headers' build
+// namespaces and this file's unnamed namespace, so the two compilations
+// share no function but the engine header's small inline ones
+// (Pacer::Tick), plain integer code that compiles the same either way.
 //
 // A board whose area holds a byte that is neither a stone nor empty cannot
 // be put into bitboards; the game never makes one, but should it come, the
