@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   form.SpinEdit1->setValue(n);
   form.NewGame();
   for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) Board[reversi::CellIndex(x, y)] = rows[y][x] == '.' ? reversi::kEmpty : rows[y][x];
+    for (int x = 0; x < n; ++x)
+      Board[reversi::CellIndex(x, y)] = rows[y][x] == '.' ? reversi::kEmpty : rows[y][x];
   form.DrawBoard();
 
   // The engine command's way: the whole search on the fast kernel, run
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
   const QString shown = form.Label6->text();
   const double window = shown.mid(shown.indexOf('=') + 1).toDouble();
   directSeconds = std::min(directSeconds, direct());
-  std::printf("direct   move %d %d value %d leaves %lld  %.3f s\n", x, y, v, static_cast<long long>(leaves), directSeconds);
+  std::printf("direct   move %d %d value %d leaves %lld  %.3f s\n", x, y, v, static_cast<long long>(leaves),
+              directSeconds);
   std::printf("window   move %d %d %s %s  %.2f s\n", mx, my, form.Label5->text().toUtf8().constData(),
               form.Label7->text().toUtf8().constData(), window);
   std::printf("ratio    %.2f\n", window / directSeconds);

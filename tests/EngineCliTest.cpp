@@ -2,11 +2,10 @@
 // refusal of bad input (exit status 2, one line on standard error, nothing
 // on standard output).
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
@@ -78,8 +77,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // Black to move, 14 empty cells.
-const std::string kExample14 =
-    ".....W\n....W.\n.BBWB.\nW.BWB.\nWWWBBW\nWWBBBB\n";
+const std::string kExample14 = ".....W\n....W.\n.BBWB.\nW.BWB.\nWWWBBW\nWWBBBB\n";
 const std::string kStart6 = "......\n......\n..BW..\n..WB..\n......\n......\n";
 const std::string kStart4 = "....\n.BW.\n.WB.\n....\n";
 
@@ -94,7 +92,9 @@ TEST(EngineCli, BadInputIsRefusedWithOneLineAndNoResult) {
   const std::string dir = ::testing::TempDir();
   const std::string missing = TempPath("no_such_file");
   const std::vector<BadCase> cases = {
-      {"short row", {"search"}, "......\n......\n.....\n......\n......\n......\n",
+      {"short row",
+       {"search"},
+       "......\n......\n.....\n......\n......\n......\n",
        "line 3: row has 5 cells, expected 6"},
       {"long row", {"search", "--progress"}, "......\n.......\n", "line 2: row has 7 cells, expected 6"},
       {"unknown character", {"search"}, "......\n..x...\n", "line 2: unknown character 'x' at column 3"},
@@ -103,15 +103,23 @@ TEST(EngineCli, BadInputIsRefusedWithOneLineAndNoResult) {
       {"NUL byte", {"search"}, std::string("..B\0..\n", 7), "line 1: unknown character byte 0x00"},
       {"carriage return inside a row", {"search"}, "..\rB..\n", "line 1: unknown character byte 0x0d"},
       {"board too small", {"search"}, "...\n...\n...\n", "line 1: row has 3 cells, a board has 4 to 20"},
-      {"board too large", {"search"}, std::string(21, '.') + "\n",
+      {"board too large",
+       {"search"},
+       std::string(21, '.') + "\n",
        "line 1: row has 21 cells, a board has 4 to 20"},
       {"empty input", {"search"}, "", "line 1: no board rows"},
       {"only comments and blank lines", {"search"}, "# nothing\n\n  \n", "line 4: no board rows"},
-      {"too many rows", {"search", "--scores"}, "....\n.BW.\n.WB.\n....\n....\n",
+      {"too many rows",
+       {"search", "--scores"},
+       "....\n.BW.\n.WB.\n....\n....\n",
        "line 5: too many rows, expected 4"},
-      {"too few rows", {"search", "--cells", "--trace"}, "# size 4\n....\n.BW.\n.WB.\n",
+      {"too few rows",
+       {"search", "--cells", "--trace"},
+       "# size 4\n....\n.BW.\n.WB.\n",
        "line 5: input ends after 3 rows, expected 4"},
-      {"skipped lines still count", {"search"}, "# a 4 x 4 board\n\n....\n.BW\n",
+      {"skipped lines still count",
+       {"search"},
+       "# a 4 x 4 board\n\n....\n.BW\n",
        "line 4: row has 3 cells, expected 4"},
       {"depth above 20", {"search", "--depth", "21"}, kStart4, "--depth: '21' is not a depth from 0 to 20"},
       {"negative depth", {"search", "--depth", "-1"}, kStart4, "--depth: '-1'"},
@@ -157,28 +165,45 @@ TEST(EngineCli, SearchesAPosition) {
       "# black to move\r\n\r\n.....W\r\n....W.\r\n# the middle\n.BBWB.\nW.BWB.\n\n   \nWWWBBW\nWWBBBB";
   const std::vector<GoodCase> cases = {
       {"cut search, depth 2", {"search", "--depth", "2"}, kExample14, "move 1 3 value 6 leaves 81\n"},
-      {"full search, depth 2", {"search", "--depth", "2", "--full"}, kExample14,
+      {"full search, depth 2",
+       {"search", "--depth", "2", "--full"},
+       kExample14,
        "move 5 3 value 7 leaves 170\n"},
-      {"comments, blank lines and CRLF", {"search", "--depth", "2"}, withComments,
+      {"comments, blank lines and CRLF",
+       {"search", "--depth", "2"},
+       withComments,
        "move 1 3 value 6 leaves 81\n"},
-      {"file among the options", {"search", "--depth", "2", file, "--full"}, "", "move 5 3 value 7 leaves 170\n"},
+      {"file among the options",
+       {"search", "--depth", "2", file, "--full"},
+       "",
+       "move 5 3 value 7 leaves 170\n"},
       {"dash is standard input", {"search", "-", "--depth=2"}, kExample14, "move 1 3 value 6 leaves 81\n"},
       // Without any display the whole search may go to a fast kernel; with
       // one it is searched cell by cell. The answer is the same.
       {"cut, depth 3", {"search", "--depth", "3"}, kExample14, "move 1 3 value -10 leaves 192\n"},
       {"full, depth 3", {"search", "--depth", "3", "--full"}, kExample14, "move 5 3 value -7 leaves 949\n"},
       {"white to move", {"search", "--depth", "0", "--side", "W"}, kStart6, "move 1 2 value -8 leaves 4\n"},
-      {"no legal move", {"search", "--side", "W"}, "BBBB\nB...\n....\n....\n",
+      {"no legal move",
+       {"search", "--side", "W"},
+       "BBBB\nB...\n....\n....\n",
        "move -1 -1 value 99999 leaves 0\n"},
-      {"no legal move, displays on", {"search", "--scores"}, "WWWW\nW...\n....\n....\n",
+      {"no legal move, displays on",
+       {"search", "--scores"},
+       "WWWW\nW...\n....\n....\n",
        "scores\npause\nmove -1 -1 value -99999 leaves 0\n"},
-      {"progress of a 4 x 4 top level", {"search", "--depth", "0", "--progress"}, kStart4,
+      {"progress of a 4 x 4 top level",
+       {"search", "--depth", "0", "--progress"},
+       kStart4,
        "progress 6\nprogress 12\nprogress 19\nprogress 25\nprogress 31\nprogress 38\nprogress 44\n"
        "progress 50\nprogress 56\nprogress 62\nprogress 69\nprogress 75\nprogress 81\nprogress 88\n"
        "progress 94\nprogress 100\nmove 0 2 value 8 leaves 4\n"},
-      {"trace", {"search", "--depth", "0", "--trace"}, kStart4,
+      {"trace",
+       {"search", "--depth", "0", "--trace"},
+       kStart4,
        "draw\ndraw\ndraw\ndraw\ndraw\ndraw\ndraw\ndraw\nmove 0 2 value 8 leaves 4\n"},
-      {"cell scores of every leaf", {"search", "--depth", "0", "--cells"}, kStart6,
+      {"cell scores of every leaf",
+       {"search", "--depth", "0", "--cells"},
+       kStart6,
        "cells 8 1,3=2 2,2=3 2,3=3 3,2=-3 3,3=3\npause\n"
        "cells 8 2,2=3 2,3=3 2,4=2 3,2=-3 3,3=3\npause\n"
        "cells 8 2,2=3 2,3=-3 3,1=2 3,2=3 3,3=3\npause\n"
@@ -203,9 +228,11 @@ TEST(EngineCli, TopLevelMoveScoresEndTheEventStream) {
     std::vector<std::string> tail;
   };
   const std::vector<Case> cases = {
-      {"cut", {"search", "--depth", "2", "--scores"},
+      {"cut",
+       {"search", "--depth", "2", "--scores"},
        {"scores 1,3=6 2,1=-10 3,1=-9 4,0=-4 5,3=1", "pause", "move 1 3 value 6 leaves 81"}},
-      {"full", {"search", "--depth", "2", "--scores", "--full"},
+      {"full",
+       {"search", "--depth", "2", "--scores", "--full"},
        {"scores 1,3=6 2,1=0 3,1=6 4,0=2 5,3=7", "pause", "move 5 3 value 7 leaves 170"}},
   };
   for (const auto& c : cases) {

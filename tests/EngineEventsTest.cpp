@@ -158,10 +158,10 @@ TEST(SearchProgress, TopLevelOfASixBoardCountsEveryCell) {
 
 TEST(SearchProgress, HalfwayPercentagesRoundAsTheCaptionFormatDoes) {
   // 2/16 = 12.5, 6/16 = 37.5, 10/16 = 62.5 and 14/16 = 87.5 lie halfway.
-  const std::vector<std::string> expected = {
-      "progress 6",  "progress 12", "progress 19", "progress 25", "progress 31", "progress 38",
-      "progress 44", "progress 50", "progress 56", "progress 62", "progress 69", "progress 75",
-      "progress 81", "progress 88", "progress 94", "progress 100"};
+  const std::vector<std::string> expected = {"progress 6",  "progress 12", "progress 19", "progress 25",
+                                             "progress 31", "progress 38", "progress 44", "progress 50",
+                                             "progress 56", "progress 62", "progress 69", "progress 75",
+                                             "progress 81", "progress 88", "progress 94", "progress 100"};
   EXPECT_EQ(Texts(RunBoth(MakeJob(StartBoard(4), 0, false)).events), expected);
   EXPECT_EQ(ProgressPercent(1, 8), "12");
 }
@@ -221,8 +221,8 @@ class TreeWalk {
         if (next != b) continue;
         top.tried.push_back({x, y});
         ++moves;
-        const bool searched = static_cast<int32_t>(stack_.size()) <= depth_ &&
-                              GameResult(next.data(), n_) == kGameOn;
+        const bool searched =
+            static_cast<int32_t>(stack_.size()) <= depth_ && GameResult(next.data(), n_) == kGameOn;
         if (searched) ++invocations;
         stack_.push_back({next, {}, searched});
         return;
@@ -405,7 +405,7 @@ TEST(SearchMoveScores, StopTwoLevelsBelowTheBound) {
 
   struct Case {
     bool cut;
-    const char* node;    // the display of the black node under (5,3), (1,1)
+    const char* node;       // the display of the black node under (5,3), (1,1)
     const char* whiteMark;  // (1,1)'s score in the white reply's display
   };
   for (const Case& c : {Case{true, "scores 0,2=2 0,5=CUT 1,2=CUT", " 1,1=2 "},
@@ -441,8 +441,12 @@ TEST(SearchMoveScores, NodeWithoutAMoveShowsAnEmptyDisplayAndPauses) {
       {"white has no move", {"BBBB", "B...", "....", "...."}, kWhite, 2, {"scores", "pause"}, kStartBest},
       // Black's only move wipes white out: the reply has nothing to show, and
       // the move scores the reply's starting best but is not chosen.
-      {"reply without a move", {"B...", "W...", "....", "...."}, kBlack, 1,
-       {"scores", "pause", "scores 0,2=99999", "pause"}, -kStartBest},
+      {"reply without a move",
+       {"B...", "W...", "....", "...."},
+       kBlack,
+       1,
+       {"scores", "pause", "scores 0,2=99999", "pause"},
+       -kStartBest},
   };
   for (const auto& c : cases) {
     for (const bool cut : {false, true}) {
@@ -584,8 +588,10 @@ TEST(SearchStop, PumpOfALongSearchStopsIt) {
       ctx.pacer = &pacer;
       int32_t x, y;
       // Far more than could finish before the first pump is due.
-      if (cut) CutSearch(ctx, 20, kBlack, x, y, -kTopBound, kTopBound);
-      else FullSearch(ctx, 20, kBlack, x, y);
+      if (cut)
+        CutSearch(ctx, 20, kBlack, x, y, -kTopBound, kTopBound);
+      else
+        FullSearch(ctx, 20, kBlack, x, y);
       EXPECT_EQ(host.pumps, 1);
       EXPECT_TRUE(pacer.stopped());
       EXPECT_EQ(b.cells, before.cells);

@@ -119,8 +119,8 @@ const std::vector<Sample>& Samples() {
 
 std::string Describe(const Sample& s, const char* search, int32_t cutBound, int32_t childBound) {
   std::ostringstream text;
-  text << search << " " << s.board.n << "x" << s.board.n << " colour " << s.colour << " depth "
-       << s.depth << " bounds " << cutBound << "/" << childBound << "\n";
+  text << search << " " << s.board.n << "x" << s.board.n << " colour " << s.colour << " depth " << s.depth
+       << " bounds " << cutBound << "/" << childBound << "\n";
   for (const std::string& row : ToRows(s.board)) text << "  " << row << "\n";
   return text.str();
 }
@@ -175,10 +175,10 @@ Answer Kernel(const Sample& s, bool cut, int32_t cutBound, int32_t childBound, P
   const int64_t before = 1000;
   Answer a{0, 7, 7, before};
   const int32_t cellCount = s.board.n * s.board.n;
-  a.value = cut ? kernel->Cut(s.board.data(), s.board.n, cellCount, s.depth, s.colour, a.x, a.y, cutBound,
-                              childBound, a.leaves, pacer)
-                : kernel->Full(s.board.data(), s.board.n, cellCount, s.depth, s.colour, a.x, a.y, a.leaves,
-                               pacer);
+  a.value =
+      cut ? kernel->Cut(s.board.data(), s.board.n, cellCount, s.depth, s.colour, a.x, a.y, cutBound,
+                        childBound, a.leaves, pacer)
+          : kernel->Full(s.board.data(), s.board.n, cellCount, s.depth, s.colour, a.x, a.y, a.leaves, pacer);
   a.leaves -= before;
   return a;
 }
@@ -197,7 +197,8 @@ TEST(FastKernel, OneForEverySizeInEachBuild) {
   }
   EXPECT_EQ(kernels.size(), builds.size() * static_cast<size_t>(kMaxSize - kMinSize + 1));
   // The game gets the last build this processor runs.
-  for (int n = kMinSize; n <= kMaxSize; ++n) EXPECT_EQ(FastKernelFor(n), FastKernelFor(n, builds.back())) << n;
+  for (int n = kMinSize; n <= kMaxSize; ++n)
+    EXPECT_EQ(FastKernelFor(n), FastKernelFor(n, builds.back())) << n;
   EXPECT_EQ(BestKernelBuild(), builds.back());
   EXPECT_EQ(FastKernelFor(kMinSize - 1), nullptr);
 }
@@ -225,8 +226,8 @@ TEST(FastKernel, SameAnswersAsCellByCell) {
     for (KernelBuild build : builds) {
       const Answer fastFull = Kernel(s, false, 0, 0, nullptr, build);
       if (!(full == fastFull)) {
-        ADD_FAILURE() << Describe(s, "full", 0, 0) << "cell by cell " << full << ", " << KernelBuildName(build)
-                      << " kernel " << fastFull;
+        ADD_FAILURE() << Describe(s, "full", 0, 0) << "cell by cell " << full << ", "
+                      << KernelBuildName(build) << " kernel " << fastFull;
         ++failures;
       }
     }
@@ -346,7 +347,8 @@ TEST(FastKernel, OddCellsAndColoursAnswerAsCellByCell) {
 // mover's stones after it.
 template <int N>
 void CheckBoardOperations(const std::vector<Sample>& samples) {
-  using G = std::conditional_t<(N <= 8), bits::SmallBoard<(N <= 8 ? N : 8)>, bits::WideBoard<(N > 8 ? N : 9)>>;
+  using G =
+      std::conditional_t<(N <= 8), bits::SmallBoard<(N <= 8 ? N : 8)>, bits::WideBoard<(N > 8 ? N : 9)>>;
   int32_t cellScore[kBoardBytes];
   int checked = 0;
   for (const Sample& s : samples) {

@@ -5,6 +5,8 @@
 //
 // Port 1000 is privileged: without the right to bind it the tests skip.
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,10 +21,8 @@
 #include <QThread>
 #include <QTimer>
 #include <cstring>
-#include <linux/sockios.h>
 #include <memory>
 #include <optional>
-#include <sys/ioctl.h>
 
 #include "WindowTestSupport.h"
 
@@ -39,7 +39,9 @@ struct Move {
 };
 
 // The messages as the test writes them, apart from the program's own code.
-QByteArray Aigo(char colour, Move m) { return QString::asprintf("AIGO%c%4d %4d", colour, m.x, m.y).toLatin1(); }
+QByteArray Aigo(char colour, Move m) {
+  return QString::asprintf("AIGO%c%4d %4d", colour, m.x, m.y).toLatin1();
+}
 
 QByteArray Init(int n, const QByteArray& side) { return QString::asprintf("INIT %4d ", n).toLatin1() + side; }
 
@@ -98,8 +100,10 @@ Move Expected(TForm1& form, const Position& p, char side) {
   SearchContext ctx(copy.cells, p.n, p.n * p.n, cellScore, &leaves, &settings);
   Move m;
   const int32_t bound = side == kBlack ? -kTopBound : kTopBound;
-  if (form.CheckBox4->isChecked()) CutSearch(ctx, settings.depthSetting, side, m.x, m.y, bound, -bound);
-  else FullSearch(ctx, settings.depthSetting, side, m.x, m.y);
+  if (form.CheckBox4->isChecked())
+    CutSearch(ctx, settings.depthSetting, side, m.x, m.y, bound, -bound);
+  else
+    FullSearch(ctx, settings.depthSetting, side, m.x, m.y);
   return m;
 }
 
@@ -142,9 +146,11 @@ class Match : public ::testing::Test {
     waited.start();
     while (!probe.listen(QHostAddress::AnyIPv4, kPort)) {
       if (probe.serverError() == QAbstractSocket::SocketAccessError)
-        GTEST_SKIP() << "no permission to bind port " << kPort << " (run as root or with CAP_NET_BIND_SERVICE)";
+        GTEST_SKIP() << "no permission to bind port " << kPort
+                     << " (run as root or with CAP_NET_BIND_SERVICE)";
       // Another program may hold it for a while, such as a test run beside this one.
-      if (waited.elapsed() > 60000) FAIL() << "port " << kPort << " is taken: " << probe.errorString().toStdString();
+      if (waited.elapsed() > 60000)
+        FAIL() << "port " << kPort << " is taken: " << probe.errorString().toStdString();
       QThread::msleep(200);
     }
     probe.close();
@@ -167,7 +173,8 @@ class Match : public ::testing::Test {
         form->ClientSocket1->localPort() == peer.socket->peerPort())
       return form->ClientSocket1;
     for (QTcpSocket* s : form->ServerSocket1->findChildren<QTcpSocket*>())
-      if (s->state() == QAbstractSocket::ConnectedState && s->peerPort() == peer.socket->localPort()) return s;
+      if (s->state() == QAbstractSocket::ConnectedState && s->peerPort() == peer.socket->localPort())
+        return s;
     return nullptr;
   }
 
@@ -351,7 +358,8 @@ TEST_F(Match, WholeGamesKeepBothBoardsTheSame) {
   };
   const Case cases[] = {{true, 4, 1}, {false, 6, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.windowIsServer ? "server " : "client ") << c.n << " depth " << c.depth);
+    SCOPED_TRACE(testing::Message() << (c.windowIsServer ? "server " : "client ") << c.n << " depth "
+                                    << c.depth);
     DropPeers();
     form->SpinEdit1->setValue(c.n);
     form->SpinEdit2->setValue(c.depth);
@@ -516,8 +524,10 @@ TEST_F(Match, HostileMovesAreRefusedAndTheMatchGoesOn) {
       // own refusals name what they refuse.
       const QString box = QString::fromUtf8(c.box);
       ASSERT_EQ(boxes->texts.size(), 1) << boxes->texts.join('|').toStdString();
-      if (box.endsWith(" is not a valid integer value.")) EXPECT_EQ(boxes->texts[0], box);
-      else EXPECT_TRUE(boxes->texts[0].contains(box)) << boxes->texts[0].toStdString();
+      if (box.endsWith(" is not a valid integer value."))
+        EXPECT_EQ(boxes->texts[0], box);
+      else
+        EXPECT_TRUE(boxes->texts[0].contains(box)) << boxes->texts[0].toStdString();
     } else {
       EXPECT_TRUE(boxes->texts.isEmpty()) << boxes->texts.join('|').toStdString();
     }
@@ -572,8 +582,10 @@ TEST_F(Match, ManyConnectionsComeAndGo) {
     if (i % 2) {
       ASSERT_TRUE(WaitUntil([&] { return s.bytesAvailable() >= 12; }));
     }
-    if (i % 3) s.abort();
-    else s.disconnectFromHost();
+    if (i % 3)
+      s.abort();
+    else
+      s.disconnectFromHost();
   }
   // Every closed connection is let go.
   EXPECT_TRUE(WaitUntil([&] { return form->ServerSocket1->findChildren<QTcpSocket*>().isEmpty(); }));
@@ -676,7 +688,8 @@ TEST_F(Match, MessagesDuringAComputerTurnWaitForItInOrder) {
     if (pause != 1) return true;
     EXPECT_TRUE(form->TurnRunning());
     a.Send(Aigo(kBlack, ma));
-    EXPECT_TRUE(WaitUntil([&] { return Queued(a.socket.get(), SIOCOUTQ) == 0 && a.socket->bytesToWrite() == 0; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Queued(a.socket.get(), SIOCOUTQ) == 0 && a.socket->bytesToWrite() == 0; }));
     EXPECT_TRUE(WaitUntil([&] { return Queued(WindowEnd(a), SIOCINQ) == 0; }));
     b.Send(Aigo(kBlack, mb));
     EXPECT_TRUE(WaitUntil([&] { return Quiet(b.socket.get()) && WindowEnd(b)->bytesAvailable() == 14; }));
@@ -706,7 +719,8 @@ TEST_F(Match, ABoxForAHeldMoveDoesNotHoldUpTheNextTurn) {
   form->CheckBox2->setChecked(true);
   const Position start = Position::OfWindow();
   const Move m1 = start.FirstLegal(kBlack);
-  const Position afterTurn = start.Then(kBlack, m1).Then(kWhite, Expected(*form, start.Then(kBlack, m1), kWhite));
+  const Position afterTurn =
+      start.Then(kBlack, m1).Then(kWhite, Expected(*form, start.Then(kBlack, m1), kWhite));
   const Move ma = afterTurn.FirstLegal(kBlack);
   const Move ra = Expected(*form, afterTurn.Then(kBlack, ma), kWhite);
 
@@ -776,7 +790,8 @@ TEST_F(Match, APeerThatLeavesDuringOurTurnGetsNoReply) {
       if (pause != 1) return true;
       end = WindowEnd(*peer);
       EXPECT_TRUE(end);
-      if (end) QObject::connect(end, &QTcpSocket::bytesWritten, [&](qint64 n) { written += static_cast<int>(n); });
+      if (end)
+        QObject::connect(end, &QTcpSocket::bytesWritten, [&](qint64 n) { written += static_cast<int>(n); });
       peer->socket->abort();
       left = WaitUntil([&] { return !end || end->state() != QAbstractSocket::ConnectedState; });
       return true;

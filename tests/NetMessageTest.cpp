@@ -1,12 +1,12 @@
 // Match messages: the bytes that are sent, and how received texts, whole or
 // cut, are classified, cut into fields and converted.
-#include "net/Message.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "net/Message.h"
 
 namespace reversi::net {
 namespace {
@@ -88,11 +88,19 @@ TEST(ClassifyTest, ByFirstFourBytes) {
     Tag tag;
   };
   const std::vector<Case> cases = {
-      {"", Tag::None},          {"I", Tag::None},         {"INI", Tag::None},
-      {"AIG", Tag::None},       {"INIT", Tag::Init},      {"AIGO", Tag::Aigo},
-      {"INIT    6 x", Tag::Init}, {"AIGOB   2    3", Tag::Aigo},
-      {"init    6", Tag::None}, {"aigoB   2    3", Tag::None},
-      {"Aigo", Tag::None},      {" INIT", Tag::None},     {"AIGX", Tag::None},
+      {"", Tag::None},
+      {"I", Tag::None},
+      {"INI", Tag::None},
+      {"AIG", Tag::None},
+      {"INIT", Tag::Init},
+      {"AIGO", Tag::Aigo},
+      {"INIT    6 x", Tag::Init},
+      {"AIGOB   2    3", Tag::Aigo},
+      {"init    6", Tag::None},
+      {"aigoB   2    3", Tag::None},
+      {"Aigo", Tag::None},
+      {" INIT", Tag::None},
+      {"AIGX", Tag::None},
       {std::string("INI\0", 4), Tag::None},
   };
   for (const Case& c : cases) {
@@ -220,17 +228,15 @@ TEST(ReadAigoTest, WholeAndCutTexts) {
   const std::vector<Case> cases = {
       {"black", ComposeAigo('B', 2, 3), true, 'B', Read(2), Read(3), Stop::None},
       {"white", ComposeAigo('W', 12, 0), true, 'W', Read(12), Read(0), Stop::None},
-      {"two messages", ComposeAigo('B', 2, 3) + ComposeAigo('W', 12, 0), true, 'B',
-       Read(2), Read(3), Stop::None},
+      {"two messages", ComposeAigo('B', 2, 3) + ComposeAigo('W', 12, 0), true, 'B', Read(2), Read(3),
+       Stop::None},
       {"tag only", "AIGO", false, 0, empty, notRead, Stop::X},
       {"letter only", "AIGOW", true, 'W', empty, notRead, Stop::X},
       {"cut in two-digit x", "AIGOW  1", true, 'W', Read(1), empty, Stop::Y},
       {"cut after x", "AIGOB  12 ", true, 'B', Read(12), empty, Stop::Y},
       {"cut in two-digit y", "AIGOB   5   1", true, 'B', Read(5), Read(1), Stop::None},
-      {"blank y", "AIGOB   5     ", true, 'B', Read(5),
-       Failed("    "), Stop::Y},
-      {"x digit first", "AIGOB2      3", true, 'B',
-       Failed("2   "), notRead, Stop::X},
+      {"blank y", "AIGOB   5     ", true, 'B', Read(5), Failed("    "), Stop::Y},
+      {"x digit first", "AIGOB2      3", true, 'B', Failed("2   "), notRead, Stop::X},
       {"signed fields", "AIGOW  +7   -1", true, 'W', Read(7), Read(-1), Stop::None},
       {"other letter", "AIGOX   1    2", true, 'X', Read(1), Read(2), Stop::None},
       // Offset 9 is never looked at.
@@ -247,8 +253,7 @@ TEST(ReadAigoTest, WholeAndCutTexts) {
     EXPECT_EQ(m.y.ok, c.y.ok);
     EXPECT_EQ(m.y.value, c.y.value);
     EXPECT_EQ(m.y.error, c.y.error);
-    const Conversion* expected =
-        c.stop == Stop::X ? &m.x : c.stop == Stop::Y ? &m.y : nullptr;
+    const Conversion* expected = c.stop == Stop::X ? &m.x : c.stop == Stop::Y ? &m.y : nullptr;
     EXPECT_EQ(FirstFailure(m), expected);
   }
 }

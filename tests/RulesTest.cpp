@@ -27,7 +27,8 @@ TEST(Rules, FirstMovesOnEverySize) {
     for (int x = 0; x < n; ++x)
       for (int y = 0; y < n; ++y)
         if (CanPlace(b.data(), n, kBlack, x, y)) legal.push_back({x, y});
-    const std::vector<std::pair<int, int>> expected = {{k - 1, k + 1}, {k, k + 2}, {k + 1, k - 1}, {k + 2, k}};
+    const std::vector<std::pair<int, int>> expected = {
+        {k - 1, k + 1}, {k, k + 2}, {k + 1, k - 1}, {k + 2, k}};
     EXPECT_EQ(legal, expected);
     for (auto [x, y] : legal) {
       TestBoard after = b;
@@ -56,25 +57,53 @@ struct MoveCase {
 TEST(Rules, CanPlaceAndPlaceStone) {
   const std::vector<MoveCase> cases = {
       {"three directions turned, nothing else",
-       {"B.B...", ".WW...", "BW.WWB", "..W...", "..B...", "......"}, kBlack, 2, 2, true,
+       {"B.B...", ".WW...", "BW.WWB", "..W...", "..B...", "......"},
+       kBlack,
+       2,
+       2,
+       true,
        {"B.B...", ".BB...", "BBBBBB", "..B...", "..B...", "......"}},
       {"open run to an empty cell",
-       {"......", "......", "..WW..", "......", "......", "......"}, kBlack, 1, 2, false,
+       {"......", "......", "..WW..", "......", "......", "......"},
+       kBlack,
+       1,
+       2,
+       false,
        {"......", "......", ".BWW..", "......", "......", "......"}},
       {"run to the edge of the area",
-       {"......", "......", "...WWW", "......", "......", "......"}, kBlack, 2, 2, false,
+       {"......", "......", "...WWW", "......", "......", "......"},
+       kBlack,
+       2,
+       2,
+       false,
        {"......", "......", "..BWWW", "......", "......", "......"}},
       {"own stone adjacent captures nothing",
-       {"......", "......", "..BW.B", "......", "......", "......"}, kBlack, 1, 2, false,
+       {"......", "......", "..BW.B", "......", "......", "......"},
+       kBlack,
+       1,
+       2,
+       false,
        {"......", "......", ".BBW.B", "......", "......", "......"}},
       {"one closed run, one open run",
-       {"......", ".W....", ".W....", "BWW.W.", "......", "......"}, kBlack, 1, 4, false,
+       {"......", ".W....", ".W....", "BWW.W.", "......", "......"},
+       kBlack,
+       1,
+       4,
+       false,
        {"......", ".W....", ".W....", "BWW.W.", ".B....", "......"}},
       {"diagonal up-right",
-       {"....B.", "...W..", "......", "......", "......", "......"}, kBlack, 2, 2, true,
+       {"....B.", "...W..", "......", "......", "......", "......"},
+       kBlack,
+       2,
+       2,
+       true,
        {"....B.", "...B..", "..B...", "......", "......", "......"}},
       {"white captures black",
-       {"......", "......", "..BW..", "..WB..", "......", "......"}, kWhite, 4, 3, true,
+       {"......", "......", "..BW..", "..WB..", "......", "......"},
+       kWhite,
+       4,
+       3,
+       true,
        {"......", "......", "..BW..", "..WWW.", "......", "......"}},
   };
   for (const auto& c : cases) {
@@ -109,14 +138,20 @@ TEST(Rules, EighteenStoneRunOnTwenty) {
 
 TEST(Rules, RefusalsAndWritesOutsideTheArea) {
   TestBoard b = StartBoard(6);
-  struct Refused { int x, y; };
-  for (Refused r : {Refused{6, 3}, Refused{3, -1}, Refused{-1, 2}, Refused{2, 6}, Refused{2, 2}, Refused{100, 100}})
+  struct Refused {
+    int x, y;
+  };
+  for (Refused r :
+       {Refused{6, 3}, Refused{3, -1}, Refused{-1, 2}, Refused{2, 6}, Refused{2, 2}, Refused{100, 100}})
     EXPECT_FALSE(CanPlace(b.data(), 6, kBlack, r.x, r.y)) << r.x << "," << r.y;
 
   // A move from a peer outside the area or with a colour that is no stone
   // changes nothing; the array beyond the area is never touched.
   const TestBoard before = b;
-  struct Bad { char colour; int x, y; };
+  struct Bad {
+    char colour;
+    int x, y;
+  };
   for (Bad m : {Bad{kBlack, 6, 0}, Bad{kBlack, -1, 0}, Bad{kWhite, 0, 20}, Bad{kBlack, 25, 25},
                 Bad{'X', 1, 3}, Bad{' ', 1, 3}, Bad{0, 1, 3}}) {
     PlaceStone(b.data(), 6, m.colour, m.x, m.y);
@@ -128,7 +163,12 @@ TEST(Rules, RefusalsAndWritesOutsideTheArea) {
 }
 
 TEST(Rules, GameResultAndMargin) {
-  struct ResultCase { const char* name; std::vector<std::string> rows; char result; int margin; };
+  struct ResultCase {
+    const char* name;
+    std::vector<std::string> rows;
+    char result;
+    int margin;
+  };
   const std::vector<ResultCase> cases = {
       {"full black", {"BBBB", "BBBW", "BBWW", "BWWW"}, kBlack, 4},
       {"full white", {"WWWW", "WWWB", "WWBB", "WBBB"}, kWhite, 4},

@@ -36,9 +36,8 @@ Choice Expected(TForm1& form, char side) {
   SearchContext ctx(copy, BoardSize, CellCount, cellScore, &leaves, &settings);
   Choice c{-1, -1, 0, 0};
   const int32_t bound = side == kBlack ? -kTopBound : kTopBound;
-  c.value = form.CheckBox4->isChecked()
-                ? CutSearch(ctx, settings.depthSetting, side, c.x, c.y, bound, -bound)
-                : FullSearch(ctx, settings.depthSetting, side, c.x, c.y);
+  c.value = form.CheckBox4->isChecked() ? CutSearch(ctx, settings.depthSetting, side, c.x, c.y, bound, -bound)
+                                        : FullSearch(ctx, settings.depthSetting, side, c.x, c.y);
   c.leaves = leaves;
   return c;
 }
@@ -55,7 +54,8 @@ std::vector<std::string> After(std::vector<std::string> rows, char colour, int x
     for (int xx = 0; xx < n; ++xx) board[CellIndex(xx, yy)] = rows[yy][xx] == '.' ? kEmpty : rows[yy][xx];
   PlaceStone(board, n, colour, x, y);
   for (int yy = 0; yy < n; ++yy)
-    for (int xx = 0; xx < n; ++xx) rows[yy][xx] = board[CellIndex(xx, yy)] == kEmpty ? '.' : board[CellIndex(xx, yy)];
+    for (int xx = 0; xx < n; ++xx)
+      rows[yy][xx] = board[CellIndex(xx, yy)] == kEmpty ? '.' : board[CellIndex(xx, yy)];
   return rows;
 }
 
@@ -93,7 +93,10 @@ TEST_F(Turns, AClickPlaysAndTheComputerAnswers) {
 }
 
 TEST_F(Turns, RefusedClicksChangeNothing) {
-  struct Case { const char* name; QPoint at; };
+  struct Case {
+    const char* name;
+    QPoint at;
+  };
   const Case cases[] = {
       {"strip right of the grid", {498, 100}},
       {"strip below the grid", {100, 499}},
@@ -282,8 +285,10 @@ TEST(Closing, EndsWhateverRuns) {
     form->NewGame();
     form->SpinEdit2->setValue(c.depth);
     QTimer::singleShot(0, [&] {
-      if (c.refusedClick) QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, {5, 5});
-      else form->BitBtn2->click();
+      if (c.refusedClick)
+        QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, {5, 5});
+      else
+        form->BitBtn2->click();
     });
     QTimer::singleShot(c.closeAfterMs, [&] { form->close(); });
     QTimer watchdog;

@@ -27,7 +27,7 @@ struct Control {
   QRect geometry;
   QString text;
   bool visible;
-  int tabOrder;      // -1: takes no focus
+  int tabOrder;  // -1: takes no focus
 };
 
 QString TextOf(QWidget* w) {
@@ -129,7 +129,8 @@ TEST(Window, StartState) {
   EXPECT_EQ(form->windowTitle(), "黑白棋");
   EXPECT_EQ(BoardSize, 6);
   EXPECT_EQ(CellCount, 36);
-  EXPECT_EQ(BoardRows(), (std::vector<std::string>{"......", "......", "..BW..", "..WB..", "......", "......"}));
+  EXPECT_EQ(BoardRows(),
+            (std::vector<std::string>{"......", "......", "..BW..", "..WB..", "......", "......"}));
   EXPECT_EQ(form->ComboBox1->currentText(), "黑");
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(Directions[i].dx, kDirections[i].dx);
@@ -165,10 +166,14 @@ TEST(Window, NewGameTakesTheSizeAndKeepsTheReadouts) {
 
 TEST(Window, SideToMoveIsTheComboText) {
   auto form = ShowWindow();
-  struct Case { const char* text; char side; const char* toggled; };
+  struct Case {
+    const char* text;
+    char side;
+    const char* toggled;
+  };
   const Case cases[] = {
-      {"白", kWhite, "黑"}, {"黑", kBlack, "白"}, {"", kBlack, "白"},
-      {"白 ", kBlack, "白"}, {" 白", kBlack, "白"}, {"white", kBlack, "白"}, {"白白", kBlack, "白"},
+      {"白", kWhite, "黑"},  {"黑", kBlack, "白"},    {"", kBlack, "白"},     {"白 ", kBlack, "白"},
+      {" 白", kBlack, "白"}, {"white", kBlack, "白"}, {"白白", kBlack, "白"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -262,7 +267,10 @@ TEST(Drawing, OtherCodesAreBlackAndOuterCellsAreNotDrawn) {
 TEST(Pause, EndedByAKeyOrTheButtonButNotByAnEarlierKey) {
   auto form = ShowWindow();
   form->BitBtn1->setFocus();
-  struct Case { const char* name; std::function<void()> end; };
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+  };
   const std::vector<Case> cases = {
       {"key", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_A); }},
       {"button", [&] { QTest::mouseClick(form->SpeedButton1, Qt::LeftButton); }},
@@ -292,8 +300,10 @@ TEST(Pause, EndedByAKeyOrTheButtonButNotByAnEarlierKey) {
 TEST(Pause, TheKeyStillReachesTheFocusedControl) {
   auto form = ShowWindow();
   form->SpinEdit2->setFocus();
-  ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == form->SpinEdit2 ||
-                                     form->SpinEdit2->isAncestorOf(QApplication::focusWidget()); }));
+  ASSERT_TRUE(WaitUntil([&] {
+    return QApplication::focusWidget() == form->SpinEdit2 ||
+           form->SpinEdit2->isAncestorOf(QApplication::focusWidget());
+  }));
   ContinueFlag = 0;
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
   EXPECT_EQ(ContinueFlag, 1);
@@ -319,12 +329,16 @@ TEST(WindowSearch, LeavesTheBoardAndWritesTheReadouts) {
   char before[kBoardBytes];
   std::memcpy(before, Board, kBoardBytes);
   form->SpinEdit2->setValue(3);
-  struct Case { bool cut; int x, y, value; int64_t leaves; };
+  struct Case {
+    bool cut;
+    int x, y, value;
+    int64_t leaves;
+  };
   for (const Case& c : {Case{false, 5, 3, -7, 949}, Case{true, 1, 3, -10, 192}}) {
     BoardsThought = 0;
     int32_t x = 9, y = 9;
-    const int32_t v = c.cut ? form->CutSearch(3, kBlack, x, y, -kTopBound, kTopBound)
-                            : form->FullSearch(3, kBlack, x, y);
+    const int32_t v =
+        c.cut ? form->CutSearch(3, kBlack, x, y, -kTopBound, kTopBound) : form->FullSearch(3, kBlack, x, y);
     EXPECT_EQ(v, c.value);
     EXPECT_EQ(x, c.x);
     EXPECT_EQ(y, c.y);

@@ -75,8 +75,10 @@ PauseDriver::PauseDriver(TForm1& form, std::function<bool(int)> onPause) : impl_
     // it again, so a visible button with a clear flag is a new pause.
     if (impl_->done || !form.SpeedButton1->isVisible() || ContinueFlag != 0) return;
     ++pauses;
-    if (!onPause || onPause(pauses)) form.SpeedButton1->click();
-    else impl_->done = true;
+    if (!onPause || onPause(pauses))
+      form.SpeedButton1->click();
+    else
+      impl_->done = true;
   });
   impl_->timer.start();
 }

@@ -12,4 +12,4 @@ gtest_discover_tests(match_test
 
 add_test(NAME two_copies
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/two_copies.sh $<TARGET_FILE:reversi>)
-set_tests_properties(two_copies PROPERTIES RESOURCE_LOCK port1000 TIMEOUT 240)
+set_tests_properties(two_copies PROPERTIES RESOURCE_LOCK port1000 TIMEOUT 240 SKIP_RETURN_CODE 77)

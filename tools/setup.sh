@@ -38,6 +38,13 @@ PACKAGES=(
   x11-utils
   imagemagick
   libcap2-bin
+  clang-format
+  qt6-translations-l10n
+  qemu-user
+  lintian
+  appstream
+  desktop-file-utils
+  man-db
 )
 
 # The window's texts are Chinese; the tests that read them from the X
@@ -96,12 +103,12 @@ build() {
 }
 
 build_release() {
-  configure "$BUILD_ROOT/release" -DCMAKE_BUILD_TYPE=Release
+  configure "$BUILD_ROOT/release" -DCMAKE_BUILD_TYPE=Release "$@"
   build "$BUILD_ROOT/release"
 }
 
 build_asan() {
-  configure "$BUILD_ROOT/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREVERSI_SANITIZE=ON
+  configure "$BUILD_ROOT/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREVERSI_SANITIZE=ON -DREVERSI_WERROR=ON
   build "$BUILD_ROOT/asan"
 }
 
@@ -124,7 +131,7 @@ mode=${1:-}
 case "$mode" in
   play)
     install_packages
-    build_release
+    build_release -DREVERSI_WERROR=OFF
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
       echo "setup: no display found (DISPLAY is not set); the game needs a desktop session" >&2
     fi
@@ -132,7 +139,8 @@ case "$mode" in
     ;;
   test)
     install_packages
-    build_release
+    # The tests are built with warnings as errors.
+    build_release -DREVERSI_WERROR=ON
     failed=0
     run_tests "$BUILD_ROOT/release" || failed=1
     # A plain command, not part of an || list, so that errexit stays in

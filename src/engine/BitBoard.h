@@ -71,8 +71,7 @@ struct CellClass {
 };
 
 constexpr CellClass ClassOf(int n, int x, int y) {
-  return {x == 0 || y == 0 || x == n - 1 || y == n - 1,
-          x == 1 || y == 1 || x == n - 2 || y == n - 2,
+  return {x == 0 || y == 0 || x == n - 1 || y == n - 1, x == 1 || y == 1 || x == n - 2 || y == n - 2,
           (x == 0 || x == n - 1) && (y == 0 || y == n - 1)};
 }
 
@@ -226,7 +225,7 @@ struct SmallBoard {
   // A position: each colour as a pair of lanes, {the stones, the stones on
   // the turned board}.
   struct Pos {
-    Lanes me;   // the side to move
+    Lanes me;  // the side to move
     Lanes opp;
     int32_t value;   // the evaluation from black's side, before any full-board term
     int32_t stones;  // stones on the area
@@ -244,8 +243,8 @@ struct SmallBoard {
     // table of reversed nibbles.
     __m128i x = reinterpret_cast<__m128i>(v);
     x = _mm_shuffle_epi8(x, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
-    const __m128i reversed = _mm_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB,
-                                           0x7, 0xF);
+    const __m128i reversed =
+        _mm_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
     const __m128i nibble = _mm_set1_epi8(0x0F);
     const __m128i low = _mm_shuffle_epi8(reversed, _mm_and_si128(x, nibble));
     const __m128i high = _mm_shuffle_epi8(reversed, _mm_and_si128(_mm_srli_epi16(x, 4), nibble));

@@ -141,7 +141,7 @@ struct WideBoard {
   }
 
   struct Pos {
-    Bits me;   // stones of the side to move
+    Bits me;  // stones of the side to move
     Bits opp;
     int32_t value;   // the evaluation from black's side, before any full-board term
     int32_t stones;  // stones on the area
@@ -210,7 +210,7 @@ struct WideBoard {
 
   // The cells of a set in ascending order.
   struct Cursor {
-    explicit Cursor(const Bits& set) : set(set), rest(set.w[0]) { Skip(); }
+    explicit Cursor(const Bits& cells) : set(cells), rest(cells.w[0]) { Skip(); }
     bool More() const { return word < kWords; }
     int Cell() const { return word * 64 + LowestCell(rest); }
     void Advance() {

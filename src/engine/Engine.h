@@ -16,9 +16,9 @@
 
 namespace reversi {
 
-constexpr int32_t kNoScore = 999999;     // a MoveScore cell that holds no score
-constexpr int32_t kStartBest = 99999;    // -kStartBest for black, +kStartBest for white
-constexpr int32_t kTopBound = 999999;    // the bounds of a top-level cut search
+constexpr int32_t kNoScore = 999999;   // a MoveScore cell that holds no score
+constexpr int32_t kStartBest = 99999;  // -kStartBest for black, +kStartBest for white
+constexpr int32_t kTopBound = 999999;  // the bounds of a top-level cut search
 
 // Scores the board from black's side and writes each area cell's own
 // contribution into cellScore (400 entries, laid out like the board).
@@ -101,18 +101,22 @@ struct SearchContext {
   // A search of board with no host: no displays, no pumping, no kernel.
   SearchContext(char* board_, int32_t n_, int32_t cellCount_, int32_t* cellScore_, int64_t* leaves_,
                 const SearchSettings* settings_)
-      : board(board_), n(n_), cellCount(cellCount_), cellScore(cellScore_), boardsThought(leaves_),
+      : board(board_),
+        n(n_),
+        cellCount(cellCount_),
+        cellScore(cellScore_),
+        boardsThought(leaves_),
         settings(settings_) {}
 
-  char* board = nullptr;          // 400 bytes, searched in place and restored
-  int32_t n = 0;                  // board size
-  int32_t cellCount = 0;          // n * n as the game set it up
-  int32_t* cellScore = nullptr;   // 400 entries, written by every Evaluate
+  char* board = nullptr;             // 400 bytes, searched in place and restored
+  int32_t n = 0;                     // board size
+  int32_t cellCount = 0;             // n * n as the game set it up
+  int32_t* cellScore = nullptr;      // 400 entries, written by every Evaluate
   int64_t* boardsThought = nullptr;  // leaves evaluated, raised by the search
   const SearchSettings* settings = nullptr;
-  SearchHost* host = nullptr;     // null: no displays and no pumping
+  SearchHost* host = nullptr;             // null: no displays and no pumping
   const SubtreeKernel* kernel = nullptr;  // fast kernel for quiet subtrees, or null
-  Pacer* pacer = nullptr;         // null: no pumping
+  Pacer* pacer = nullptr;                 // null: no pumping
 };
 
 // The searches as the game defines them, cell by cell. The top-level call
@@ -130,8 +134,8 @@ class SubtreeKernel {
   virtual int32_t Full(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
                        int32_t& bestX, int32_t& bestY, int64_t& leaves, Pacer* pacer) const = 0;
   virtual int32_t Cut(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                      int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound,
-                      int64_t& leaves, Pacer* pacer) const = 0;
+                      int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound, int64_t& leaves,
+                      Pacer* pacer) const = 0;
 };
 
 }  // namespace reversi

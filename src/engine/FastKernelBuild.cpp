@@ -51,23 +51,22 @@ bool Load(const char* board, char colour, typename G::Pos& p) {
 template <class G>
 class BitKernel final : public SubtreeKernel {
  public:
-  int32_t Full(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-               int32_t& bestX, int32_t& bestY, int64_t& leaves, Pacer* pacer) const override {
+  int32_t Full(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour, int32_t& bestX,
+               int32_t& bestY, int64_t& leaves, Pacer* pacer) const override {
     return Run<false>(board, n, cellCount, depth, colour, bestX, bestY, 0, 0, leaves, pacer);
   }
 
-  int32_t Cut(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-              int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound, int64_t& leaves,
+  int32_t Cut(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour, int32_t& bestX,
+              int32_t& bestY, int32_t cutBound, int32_t childBound, int64_t& leaves,
               Pacer* pacer) const override {
-    return Run<true>(board, n, cellCount, depth, colour, bestX, bestY, cutBound, childBound, leaves,
-                     pacer);
+    return Run<true>(board, n, cellCount, depth, colour, bestX, bestY, cutBound, childBound, leaves, pacer);
   }
 
  private:
   template <bool kCut>
   static int32_t Run(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                     int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound,
-                     int64_t& leaves, Pacer* pacer) {
+                     int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound, int64_t& leaves,
+                     Pacer* pacer) {
     typename G::Pos p;
     if (n != G::kSize || !Load<G>(board, colour, p))
       return builds::SearchCopy(board, n, cellCount, depth, colour, bestX, bestY, kCut, cutBound, childBound,
@@ -78,9 +77,9 @@ class BitKernel final : public SubtreeKernel {
     run.pacer = pacer;
     run.cellCount = cellCount;
     int cell = -1;
-    const int32_t value =
-        colour == kBlack ? bits::SearchNode<G, kCut, true>(run, p, depth, cell, cutBound, childBound)
-                         : bits::SearchNode<G, kCut, false>(run, p, depth, cell, cutBound, childBound);
+    const int32_t value = colour == kBlack
+                              ? bits::SearchNode<G, kCut, true>(run, p, depth, cell, cutBound, childBound)
+                              : bits::SearchNode<G, kCut, false>(run, p, depth, cell, cutBound, childBound);
     leaves = run.leaves;
     bestX = cell < 0 ? -1 : G::CellX(cell);
     bestY = cell < 0 ? -1 : G::CellY(cell);
@@ -89,8 +88,8 @@ class BitKernel final : public SubtreeKernel {
 };
 
 template <int N>
-using BoardFor = std::conditional_t<(N <= 8), bits::SmallBoard<(N <= 8 ? N : 8)>,
-                                    bits::WideBoard<(N > 8 ? N : 9)>>;
+using BoardFor =
+    std::conditional_t<(N <= 8), bits::SmallBoard<(N <= 8 ? N : 8)>, bits::WideBoard<(N > 8 ? N : 9)>>;
 
 template <int... kSizes>
 const SubtreeKernel* KernelFor(int32_t n, std::integer_sequence<int, kSizes...>) {

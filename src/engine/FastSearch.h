@@ -52,8 +52,8 @@ REVERSI_HOT bool Tick(SearchRun& run) {
 // The leaf moves of a position in which each move fills the board: the
 // full-board term joins every value.
 template <class G, bool kCut, bool kBlack>
-int32_t FullBoardLeaves(SearchRun& run, const typename G::Pos& p, typename G::Bits moves,
-                        int& bestCell, int32_t cutBound) {
+int32_t FullBoardLeaves(SearchRun& run, const typename G::Pos& p, typename G::Bits moves, int& bestCell,
+                        int32_t cutBound) {
   int32_t best = kBlack ? -kStartBest : kStartBest;
   int chosen = -1;
   int64_t tried = 0;
@@ -87,7 +87,8 @@ REVERSI_HOT int32_t LeafNode(SearchRun& run, const typename G::Pos& p, int& best
   bestCell = -1;
   if (!Tick(run)) return kBlack ? -kStartBest : kStartBest;
   const typename G::Bits moves = G::Moves(p);
-  if (p.stones + 1 == run.cellCount) return FullBoardLeaves<G, kCut, kBlack>(run, p, moves, bestCell, cutBound);
+  if (p.stones + 1 == run.cellCount)
+    return FullBoardLeaves<G, kCut, kBlack>(run, p, moves, bestCell, cutBound);
   const int32_t floor = kBlack ? cutBound - p.value : p.value - cutBound;
   int32_t bestGain = 0;
   int chosen = -1;
@@ -117,8 +118,8 @@ bool AllLeaves(const typename G::Pos& p, int32_t depth) {
 // One invocation: the side to move is black when kBlack. bestCell is the
 // chosen cell's bit index or -1. In the full search the bounds are unused.
 template <class G, bool kCut, bool kBlack>
-int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int& bestCell,
-                   int32_t cutBound, int32_t childBound) {
+int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int& bestCell, int32_t cutBound,
+                   int32_t childBound) {
   if (AllLeaves<G>(p, depth)) return LeafNode<G, kCut, kBlack>(run, p, bestCell, cutBound);
   int32_t best = kBlack ? -kStartBest : kStartBest;
   bestCell = -1;

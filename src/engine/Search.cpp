@@ -133,8 +133,10 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
     for (int32_t x = 0; x < n; ++x) {
       for (int32_t y = 0; y < n; ++y) {
         const int32_t s = moveScore[CellIndex(x, y)];
-        if (s != kNoScore) marks[count++] = {x, y, s, false};
-        else if (kCut && CanPlace(board, n, colour, x, y)) marks[count++] = {x, y, 0, true};
+        if (s != kNoScore)
+          marks[count++] = {x, y, s, false};
+        else if (kCut && CanPlace(board, n, colour, x, y))
+          marks[count++] = {x, y, 0, true};
       }
     }
     ctx.host->ShowMoveScores(marks, count);

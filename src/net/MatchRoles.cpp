@@ -105,8 +105,10 @@ void TForm1::ServerNewConnection() {
         client, &QTcpSocket::disconnected, this,
         [this, guarded] {
           if (!guarded || closing_) return;
-          if (TurnRunning() || servingHeld_) heldReads_.push_back({guarded, true});
-          else guarded->deleteLater();
+          if (TurnRunning() || servingHeld_)
+            heldReads_.push_back({guarded, true});
+          else
+            guarded->deleteLater();
         },
         Qt::QueuedConnection);
     ServerSocket1ClientConnect(client);
@@ -125,8 +127,8 @@ void TForm1::SocketReadyRead(QTcpSocket* socket, bool fromServer) {
   if (closing_) return;
   QPointer<QTcpSocket> guard(socket);  // the turn may outlive the connection
   auto hold = [this](QTcpSocket* s, bool server) {
-    const bool held = std::any_of(heldReads_.begin(), heldReads_.end(),
-                                  [s](const HeldRead& h) { return h.socket == s; });
+    const bool held =
+        std::any_of(heldReads_.begin(), heldReads_.end(), [s](const HeldRead& h) { return h.socket == s; });
     if (!held) heldReads_.push_back({s, server});
   };
   if (TurnRunning() || servingHeld_) {
@@ -138,8 +140,10 @@ void TForm1::SocketReadyRead(QTcpSocket* socket, bool fromServer) {
     hold(socket, fromServer);
     return;
   }
-  if (fromServer) ServerSocket1ClientRead(socket);
-  else ClientSocket1Read(socket);
+  if (fromServer)
+    ServerSocket1ClientRead(socket);
+  else
+    ClientSocket1Read(socket);
   if (!closing_ && guard && guard->bytesAvailable() > 0) {
     hold(guard, fromServer);
     QMetaObject::invokeMethod(this, &TForm1::ServeHeldMessages, Qt::QueuedConnection);
@@ -154,8 +158,10 @@ void TForm1::ServeHeldMessages() {
     heldReads_.pop_front();
     if (!held.socket) continue;
     if (held.socket->bytesAvailable() > 0) {
-      if (held.fromServer) ServerSocket1ClientRead(held.socket);
-      else ClientSocket1Read(held.socket);
+      if (held.fromServer)
+        ServerSocket1ClientRead(held.socket);
+      else
+        ClientSocket1Read(held.socket);
       if (!held.socket) continue;
     }
     const bool again = std::any_of(heldReads_.begin(), heldReads_.end(),
@@ -196,8 +202,10 @@ void TForm1::ClientSocket1Read(QTcpSocket* Socket) {
       SpinEdit1->setValue(init.size.value);  // pulled into 4..20
       NewGame();
       if (closing_) return;
-      if (init.sideIsBlack) ComboBox1->setEditText(kWhiteText);
-      else if (init.sideIsWhite) ComboBox1->setEditText(kBlackText);
+      if (init.sideIsBlack)
+        ComboBox1->setEditText(kWhiteText);
+      else if (init.sideIsWhite)
+        ComboBox1->setEditText(kBlackText);
       AnswerWithComputerMove(socket);
       return;
     }
@@ -220,8 +228,10 @@ void TForm1::MoveReply(QTcpSocket* Socket, const QByteArray& bytes) {
   if (!move.hasLetter) return;  // nothing after the tag: not a move
   TurnScope turn(this);
   QPointer<QTcpSocket> socket(Socket);
-  if (move.letter == kBlack) ComboBox1->setEditText(kBlackText);
-  else if (move.letter == kWhite) ComboBox1->setEditText(kWhiteText);
+  if (move.letter == kBlack)
+    ComboBox1->setEditText(kBlackText);
+  else if (move.letter == kWhite)
+    ComboBox1->setEditText(kWhiteText);
   if (const net::Conversion* failed = net::FirstFailure(move)) {
     TellUser(QString::fromLatin1(failed->error.c_str()) + QStringLiteral("."));
     return;

@@ -13,9 +13,7 @@ std::string Decimal4(int32_t value) {
   return std::string(buffer, static_cast<size_t>(length));
 }
 
-bool StartsWith(const std::string& text, const char* tag) {
-  return text.compare(0, kTagLength, tag) == 0;
-}
+bool StartsWith(const std::string& text, const char* tag) { return text.compare(0, kTagLength, tag) == 0; }
 
 }  // namespace
 

@@ -16,9 +16,7 @@ void SetUpBoard(char* board, int32_t n) {
   board[CellIndex(k + 1, k + 1)] = kBlack;
 }
 
-static inline bool Inside(int32_t n, int32_t x, int32_t y) {
-  return x >= 0 && x < n && y >= 0 && y < n;
-}
+static inline bool Inside(int32_t n, int32_t x, int32_t y) { return x >= 0 && x < n && y >= 0 && y < n; }
 
 bool CanPlace(const char* board, int32_t n, char colour, int32_t x, int32_t y) {
   const char opp = Opponent(colour);
@@ -82,8 +80,10 @@ StoneCount CountStones(const char* board, int32_t n) {
   for (int32_t x = 0; x < n; ++x)
     for (int32_t y = 0; y < n; ++y) {
       const char c = board[CellIndex(x, y)];
-      if (c == kBlack) ++count.black;
-      else if (c == kWhite) ++count.white;
+      if (c == kBlack)
+        ++count.black;
+      else if (c == kWhite)
+        ++count.white;
     }
   return count;
 }

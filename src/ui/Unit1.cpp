@@ -85,8 +85,10 @@ QImage& TImage::Picture() {
 
 void TImage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (picture_.isNull()) painter.fillRect(rect(), palette().window());
-  else painter.drawImage(0, 0, picture_);
+  if (picture_.isNull())
+    painter.fillRect(rect(), palette().window());
+  else
+    painter.drawImage(0, 0, picture_);
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) {
@@ -154,8 +156,8 @@ void TForm1::CreateControls() {
   SpeedButton1->hide();
   Label8 = label(QStringLiteral("reversi.example.org"), 536, 512, 172, 14);
   QFont bookman;
-  bookman.setFamilies({QStringLiteral("Bookman Old Style"), QStringLiteral("URW Bookman"),
-                       QStringLiteral("serif")});
+  bookman.setFamilies(
+      {QStringLiteral("Bookman Old Style"), QStringLiteral("URW Bookman"), QStringLiteral("serif")});
   bookman.setPixelSize(12);
   bookman.setBold(true);
   Label8->setFont(bookman);
@@ -184,8 +186,8 @@ void TForm1::CreateControls() {
   ServerSocket1 = new QTcpServer(this);
 
   // Tab order of the thirteen controls that take the focus.
-  QWidget* order[] = {SpinEdit1, BitBtn1,   ComboBox1, BitBtn2,   CheckBox1, BitBtn3,  SpinEdit2,
-                      BitBtn4,   BitBtn5,   Edit1,     CheckBox2, CheckBox3, CheckBox4};
+  QWidget* order[] = {SpinEdit1, BitBtn1, ComboBox1, BitBtn2,   CheckBox1, BitBtn3,  SpinEdit2,
+                      BitBtn4,   BitBtn5, Edit1,     CheckBox2, CheckBox3, CheckBox4};
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
   // The searches read these settings at every use; keep them current.
@@ -202,8 +204,8 @@ void TForm1::CreateControls() {
   connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(BitBtn5); });
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(SpeedButton1); });
   connect(Image1, &TImage::MouseDown, this,
-          [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
-            Image1MouseDown(Image1, button, shift, x, y);
+          [this](Qt::MouseButton pressed, Qt::KeyboardModifiers shift, int x, int y) {
+            Image1MouseDown(Image1, pressed, shift, x, y);
           });
 
   connect(ServerSocket1, &QTcpServer::newConnection, this, &TForm1::ServerNewConnection);
@@ -279,9 +281,12 @@ void TForm1::LetEventsRun() {
 }
 
 void TForm1::ShowOutcome(char result) {
-  if (result == kBlack) setWindowTitle(QStringLiteral("黑胜") + QString::number(StoneMargin()));
-  else if (result == kWhite) setWindowTitle(QStringLiteral("白胜") + QString::number(StoneMargin()));
-  else setWindowTitle(QStringLiteral("平手"));
+  if (result == kBlack)
+    setWindowTitle(QStringLiteral("黑胜") + QString::number(StoneMargin()));
+  else if (result == kWhite)
+    setWindowTitle(QStringLiteral("白胜") + QString::number(StoneMargin()));
+  else
+    setWindowTitle(QStringLiteral("平手"));
 }
 
 void TForm1::ShowMessage(const QString& text) {
@@ -316,9 +321,13 @@ void TForm1::NewGame() {
   std::memcpy(Directions, kDirections, sizeof Directions);
 }
 
-bool TForm1::CanPlace(char colour, int32_t x, int32_t y) { return reversi::CanPlace(Board, BoardSize, colour, x, y); }
+bool TForm1::CanPlace(char colour, int32_t x, int32_t y) {
+  return reversi::CanPlace(Board, BoardSize, colour, x, y);
+}
 
-void TForm1::PlaceStone(char colour, int32_t x, int32_t y) { reversi::PlaceStone(Board, BoardSize, colour, x, y); }
+void TForm1::PlaceStone(char colour, int32_t x, int32_t y) {
+  reversi::PlaceStone(Board, BoardSize, colour, x, y);
+}
 
 char TForm1::GameResult() { return reversi::GameResult(Board, BoardSize); }
 

@@ -119,8 +119,7 @@ class TForm1 : public QWidget, private reversi::SearchHost {
   void FormKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
   void BitBtn1Click(QObject* Sender);
   void SpeedButton1Click(QObject* Sender);
-  void Image1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                       int Y);
+  void Image1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
   void BitBtn2Click(QObject* Sender);
   void BitBtn3Click(QObject* Sender);
   void BitBtn4Click(QObject* Sender);
@@ -187,7 +186,7 @@ class TForm1 : public QWidget, private reversi::SearchHost {
   bool shown_ = false;
   int turnDepth_ = 0;
   bool messageOpen_ = false;
-  QString pendingFirst_;     // the first message that waits for the box
+  QString pendingFirst_;      // the first message that waits for the box
   int64_t pendingCount_ = 0;  // how many wait
   struct HeldRead {
     QPointer<QTcpSocket> socket;

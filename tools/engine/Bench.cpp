@@ -12,12 +12,13 @@
 // timed in turn over several rounds (see Timed). The last line is the total
 // of the leaves over the set, which changes with any change in what the
 // searches do.
+#include "Bench.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
-#include "Bench.h"
 #include "BenchSet.h"
 #include "engine/FastKernel.h"
 
@@ -37,20 +38,13 @@ struct Entry {
 // Name, size, plies into the fixed game, cut search, depth, cheap. The
 // second line is the program's own default: 6 x 6, cut search, depth 6.
 constexpr Entry kEntries[] = {
-    {"6x6 start", 6, 0, false, 7, false},
-    {"6x6 mid", 6, 8, true, 6, true},
-    {"6x6 mid", 6, 8, true, 9, false},
-    {"6x6 mid", 6, 8, false, 5, true},
-    {"8x8 start", 8, 0, false, 7, false},
-    {"8x8 start", 8, 0, true, 8, true},
-    {"8x8 mid", 8, 20, true, 7, false},
-    {"8x8 mid", 8, 20, false, 4, false},
-    {"10x10 mid", 10, 30, false, 4, false},
-    {"10x10 mid", 10, 30, true, 5, true},
-    {"14x14 mid", 14, 60, false, 3, false},
-    {"14x14 mid", 14, 60, true, 4, true},
-    {"20x20 mid", 20, 120, false, 2, true},
-    {"20x20 mid", 20, 120, true, 4, false},
+    {"6x6 start", 6, 0, false, 7, false},   {"6x6 mid", 6, 8, true, 6, true},
+    {"6x6 mid", 6, 8, true, 9, false},      {"6x6 mid", 6, 8, false, 5, true},
+    {"8x8 start", 8, 0, false, 7, false},   {"8x8 start", 8, 0, true, 8, true},
+    {"8x8 mid", 8, 20, true, 7, false},     {"8x8 mid", 8, 20, false, 4, false},
+    {"10x10 mid", 10, 30, false, 4, false}, {"10x10 mid", 10, 30, true, 5, true},
+    {"14x14 mid", 14, 60, false, 3, false}, {"14x14 mid", 14, 60, true, 4, true},
+    {"20x20 mid", 20, 120, false, 2, true}, {"20x20 mid", 20, 120, true, 4, false},
 };
 
 // Plays the fixed game of `plies` moves from the start of an n x n board;
@@ -134,10 +128,10 @@ BenchAnswer SearchPosition(const BenchPosition& p, bool fast, KernelBuild build)
   const int32_t bound = p.colour == kBlack ? -kTopBound : kTopBound;
   if (fast) {
     const SubtreeKernel* kernel = FastKernelFor(p.n, build);
-    a.value = p.cut ? kernel->Cut(p.board.data(), p.n, p.n * p.n, p.depth, p.colour, a.x, a.y, bound,
-                                  -bound, a.leaves, nullptr)
-                    : kernel->Full(p.board.data(), p.n, p.n * p.n, p.depth, p.colour, a.x, a.y,
-                                   a.leaves, nullptr);
+    a.value =
+        p.cut ? kernel->Cut(p.board.data(), p.n, p.n * p.n, p.depth, p.colour, a.x, a.y, bound, -bound,
+                            a.leaves, nullptr)
+              : kernel->Full(p.board.data(), p.n, p.n * p.n, p.depth, p.colour, a.x, a.y, a.leaves, nullptr);
     return a;
   }
   std::array<char, kBoardBytes> board = p.board;
@@ -181,8 +175,8 @@ int RunBench(std::ostream& out) {
     if (!(reference == kernel)) {
       same = false;
       out << "  differs: cell by cell (" << reference.x << ", " << reference.y << ") value "
-          << reference.value << " leaves " << reference.leaves << ", fast (" << kernel.x << ", "
-          << kernel.y << ") value " << kernel.value << " leaves " << kernel.leaves << "\n";
+          << reference.value << " leaves " << reference.leaves << ", fast (" << kernel.x << ", " << kernel.y
+          << ") value " << kernel.value << " leaves " << kernel.leaves << "\n";
     }
     total += kernel.leaves;
   }

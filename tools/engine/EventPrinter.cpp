@@ -14,9 +14,7 @@ void AppendCell(std::string& line, int32_t x, int32_t y) {
 
 }  // namespace
 
-void EventPrinter::Emit(const std::string& line) {
-  out_ << line << '\n';
-}
+void EventPrinter::Emit(const std::string& line) { out_ << line << '\n'; }
 
 void EventPrinter::Progress(int32_t counter, int32_t cellCount) {
   if (showProgress_) Emit("progress " + ProgressPercent(counter, cellCount));

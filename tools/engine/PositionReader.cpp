@@ -12,16 +12,17 @@ namespace {
 // device, a wrong file) from filling the memory.
 constexpr size_t kMaxInputBytes = 1 << 20;
 
-bool IsBlank(const std::string& line) {
-  return line.find_first_not_of(" \t") == std::string::npos;
-}
+bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
 
 std::string Describe(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
   char text[16];
-  if (u >= 0x21 && u < 0x7f) std::snprintf(text, sizeof text, "'%c'", c);
-  else if (c == ' ') std::snprintf(text, sizeof text, "' '");
-  else std::snprintf(text, sizeof text, "byte 0x%02x", u);
+  if (u >= 0x21 && u < 0x7f)
+    std::snprintf(text, sizeof text, "'%c'", c);
+  else if (c == ' ')
+    std::snprintf(text, sizeof text, "' '");
+  else
+    std::snprintf(text, sizeof text, "byte 0x%02x", u);
   return text;
 }
 
@@ -51,8 +52,8 @@ bool ParsePosition(const std::string& text, Position& pos, std::string& error) {
     if (rows == 0) {
       if (cells < static_cast<size_t>(kMinSize) || cells > static_cast<size_t>(kMaxSize))
         return Fail(error, line,
-                    "row has " + cellText + " cells, a board has " + std::to_string(kMinSize) +
-                        " to " + std::to_string(kMaxSize));
+                    "row has " + cellText + " cells, a board has " + std::to_string(kMinSize) + " to " +
+                        std::to_string(kMaxSize));
       pos.n = static_cast<int32_t>(cells);
     } else if (rows == pos.n) {
       return Fail(error, line, "too many rows, expected " + std::to_string(pos.n));

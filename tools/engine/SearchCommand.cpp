@@ -78,11 +78,16 @@ ArgsOutcome ParseSearchArgs(const std::vector<std::string>& args, SearchOptions&
     }
 
     bool* flag = nullptr;
-    if (name == "--full") flag = &options.full;
-    else if (name == "--progress") flag = &options.progress;
-    else if (name == "--trace") flag = &options.trace;
-    else if (name == "--scores") flag = &options.scores;
-    else if (name == "--cells") flag = &options.cells;
+    if (name == "--full")
+      flag = &options.full;
+    else if (name == "--progress")
+      flag = &options.progress;
+    else if (name == "--trace")
+      flag = &options.trace;
+    else if (name == "--scores")
+      flag = &options.scores;
+    else if (name == "--cells")
+      flag = &options.cells;
     if (flag) {
       if (hasValue) {
         error = "option " + name + " takes no value";
@@ -129,11 +134,10 @@ SearchResult RunSearch(const SearchOptions& options, Position& pos, std::ostream
 
   SearchResult r;
   if (kernel && !displays) {
-    r.value = options.full
-                  ? kernel->Full(pos.board.data(), n, cellCount, options.depth, options.side, r.x,
-                                 r.y, r.leaves, nullptr)
-                  : kernel->Cut(pos.board.data(), n, cellCount, options.depth, options.side, r.x,
-                                r.y, cutBound, childBound, r.leaves, nullptr);
+    r.value = options.full ? kernel->Full(pos.board.data(), n, cellCount, options.depth, options.side, r.x,
+                                          r.y, r.leaves, nullptr)
+                           : kernel->Cut(pos.board.data(), n, cellCount, options.depth, options.side, r.x,
+                                         r.y, cutBound, childBound, r.leaves, nullptr);
     return r;
   }
 
@@ -153,8 +157,8 @@ SearchResult RunSearch(const SearchOptions& options, Position& pos, std::ostream
 }
 
 std::string FormatResult(const SearchResult& r) {
-  return "move " + std::to_string(r.x) + " " + std::to_string(r.y) + " value " +
-         std::to_string(r.value) + " leaves " + std::to_string(r.leaves);
+  return "move " + std::to_string(r.x) + " " + std::to_string(r.y) + " value " + std::to_string(r.value) +
+         " leaves " + std::to_string(r.leaves);
 }
 
 int SearchCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

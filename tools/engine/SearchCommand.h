@@ -26,8 +26,7 @@ struct SearchOptions {
 enum class ArgsOutcome { kRun, kHelp, kError };
 
 // Parses the arguments after "search". On kError, error says what is wrong.
-ArgsOutcome ParseSearchArgs(const std::vector<std::string>& args, SearchOptions& options,
-                            std::string& error);
+ArgsOutcome ParseSearchArgs(const std::vector<std::string>& args, SearchOptions& options, std::string& error);
 
 struct SearchResult {
   int32_t x = -1;
