@@ -117,6 +117,7 @@ struct SearchContext {
   SearchHost* host = nullptr;             // null: no displays and no pumping
   const SubtreeKernel* kernel = nullptr;  // fast kernel for quiet subtrees, or null
   Pacer* pacer = nullptr;                 // null: no pumping
+  int32_t threads = 1;                    // threads the kernel's subtrees may use
 };
 
 // The searches as the game defines them, cell by cell. The top-level call

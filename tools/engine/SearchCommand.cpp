@@ -3,6 +3,7 @@
 #include "EventPrinter.h"
 #include "engine/Engine.h"
 #include "engine/FastKernel.h"
+#include "engine/Workers.h"
 
 namespace reversi::cli {
 
@@ -26,7 +27,7 @@ bool ParseDepth(const std::string& text, int32_t& depth) {
 
 const char* Usage() {
   return "usage: reversi-engine search [--depth D] [--full] [--side B|W] [--progress]\n"
-         "                             [--trace] [--scores] [--cells] [FILE]\n"
+         "                             [--trace] [--scores] [--cells] [--threads T] [FILE]\n"
          "       reversi-engine bench\n"
          "\n"
          "search reads a position from FILE, or from standard input when FILE is\n"
@@ -42,6 +43,8 @@ const char* Usage() {
          "  --trace     print \"draw\" at every trace redraw\n"
          "  --scores    print \"scores x,y=s ...\" and \"pause\" for every move-score display\n"
          "  --cells     print \"cells V x,y=s ...\" and \"pause\" at every leaf\n"
+         "  --threads T threads for the search, 1 to 256 (default: REVERSI_THREADS,\n"
+         "              or every hardware thread)\n"
          "\n"
          "bench measures the search kernels on fixed positions.\n";
 }
@@ -97,7 +100,7 @@ ArgsOutcome ParseSearchArgs(const std::vector<std::string>& args, SearchOptions&
       continue;
     }
 
-    if (name != "--depth" && name != "--side") {
+    if (name != "--depth" && name != "--side" && name != "--threads") {
       error = "unknown option '" + name + "'";
       return ArgsOutcome::kError;
     }
@@ -111,6 +114,11 @@ ArgsOutcome ParseSearchArgs(const std::vector<std::string>& args, SearchOptions&
     if (name == "--depth") {
       if (!ParseDepth(value, options.depth)) {
         error = "--depth: '" + value + "' is not a depth from 0 to " + std::to_string(kMaxDepth);
+        return ArgsOutcome::kError;
+      }
+    } else if (name == "--threads") {
+      if (!ParseThreads(value.c_str(), options.threads)) {
+        error = "--threads: '" + value + "' is not a thread count from 1 to " + std::to_string(kMaxThreads);
         return ArgsOutcome::kError;
       }
     } else {

@@ -20,6 +20,7 @@ struct SearchOptions {
   bool trace = false;
   bool scores = false;  // move-score displays
   bool cells = false;   // leaf displays
+  int32_t threads = 0;  // threads for the kernels; 0: DefaultThreads()
   std::string file = "-";
 };
 

@@ -1,0 +1,32 @@
+// Threads for the searches: how many to use, and a way to spread a batch
+// of independent pieces of work over them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace reversi {
+
+// The most threads a search takes, whatever it is asked for.
+constexpr int32_t kMaxThreads = 256;
+
+// Reads a thread count, a whole number from 1 to kMaxThreads; false on
+// anything else.
+bool ParseThreads(const char* text, int32_t& threads);
+
+// The number of threads the searches use unless told otherwise: the value
+// of the environment variable REVERSI_THREADS when it is a valid count,
+// otherwise every hardware thread of the machine.
+int32_t DefaultThreads();
+
+// Runs body(i) for every i from 0 to count - 1 on up to `threads` threads
+// and returns when every call has returned. Indices are handed out in
+// increasing order, each to the first thread that is free.
+//
+// Without whileWaiting the calling thread is one of the threads. With it,
+// the calling thread runs no body itself: it calls whileWaiting about every
+// 10 ms until all are done, so that a window can keep handling its events.
+void ParallelFor(int32_t threads, int32_t count, const std::function<void(int32_t)>& body,
+                 const std::function<void()>& whileWaiting = {});
+
+}  // namespace reversi
