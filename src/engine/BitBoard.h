@@ -36,6 +36,7 @@
 #include <immintrin.h>
 #endif
 
+#include "engine/Weights.h"
 #include "rules/Rules.h"
 
 #if defined(__AVX2__)
@@ -61,24 +62,6 @@ struct Array {
 
 REVERSI_HOT int PopCount(uint64_t b) { return __builtin_popcountll(b); }
 REVERSI_HOT int LowestCell(uint64_t b) { return __builtin_ctzll(b); }
-
-// The cell weights of the evaluation, each stone of the mover's colour: 3,
-// plus 2 on the edge, less 1 on the second ring, plus 1 in a corner.
-struct CellClass {
-  bool edge;
-  bool ring;
-  bool corner;
-};
-
-constexpr CellClass ClassOf(int n, int x, int y) {
-  return {x == 0 || y == 0 || x == n - 1 || y == n - 1, x == 1 || y == 1 || x == n - 2 || y == n - 2,
-          (x == 0 || x == n - 1) && (y == 0 || y == n - 1)};
-}
-
-constexpr int32_t WeightOf(int n, int x, int y) {
-  const CellClass c = ClassOf(n, x, y);
-  return 3 + (c.edge ? 2 : 0) - (c.ring ? 1 : 0) + (c.corner ? 1 : 0);
-}
 
 // The set of cells (x, y) of an n x n board, bit x * n + y, for which
 // pred(x, y) holds.

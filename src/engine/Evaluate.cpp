@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "engine/Engine.h"
+#include "engine/Weights.h"
 
 namespace reversi {
 
@@ -8,23 +9,22 @@ int32_t Evaluate(const char* board, int32_t n, int32_t cellCount, int32_t* cellS
   int32_t black = 0, white = 0;
   int32_t blackEdge = 0, whiteEdge = 0;
   int32_t blackRing = 0, whiteRing = 0;  // ring stones less corner stones
-  auto running = [&] { return 3 * (black - white) + 2 * (blackEdge - whiteEdge) - (blackRing - whiteRing); };
+  auto running = [&] {
+    return kStoneWeight * (black - white) + kEdgeBonus * (blackEdge - whiteEdge) - (blackRing - whiteRing);
+  };
   for (int32_t x = 0; x < n; ++x) {
     for (int32_t y = 0; y < n; ++y) {
       const int32_t before = running();
       const char c = board[CellIndex(x, y)];
       if (c == kBlack || c == kWhite) {
-        const bool edge = x == 0 || y == 0 || x == n - 1 || y == n - 1;
-        const bool ring = x == 1 || y == 1 || x == n - 2 || y == n - 2;
-        const bool corner = (x == 0 && y == 0) || (x == 0 && y == n - 1) || (x == n - 1 && y == 0) ||
-                            (x == n - 1 && y == n - 1);
+        const CellClass cell = ClassOf(n, x, y);
         int32_t& stones = c == kBlack ? black : white;
         int32_t& edges = c == kBlack ? blackEdge : whiteEdge;
         int32_t& rings = c == kBlack ? blackRing : whiteRing;
         ++stones;
-        if (edge) ++edges;
-        if (ring) ++rings;
-        if (corner) --rings;
+        if (cell.edge) ++edges;
+        if (cell.ring) rings += kRingPenalty;
+        if (cell.corner) rings -= kCornerBonus;
       }
       cellScore[CellIndex(x, y)] = running() - before;
     }
@@ -32,9 +32,9 @@ int32_t Evaluate(const char* board, int32_t n, int32_t cellCount, int32_t* cellS
   int32_t total = running();
   if (black + white == cellCount) {
     if (black > white)
-      total += 1000;
+      total += kFullBoardBonus;
     else if (black < white)
-      total -= 1000;
+      total -= kFullBoardBonus;
   }
   return total;
 }

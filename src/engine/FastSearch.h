@@ -28,7 +28,7 @@ int32_t FullBoardTerm(const typename G::Pos& p, int cell) {
   const int32_t other = p.stones + 1 - mover;
   const int32_t black = kBlack ? mover : other;
   const int32_t white = kBlack ? other : mover;
-  return black > white ? 1000 : black < white ? -1000 : 0;
+  return black > white ? kFullBoardBonus : black < white ? -kFullBoardBonus : 0;
 }
 
 template <bool kBlack>
