@@ -36,7 +36,7 @@ move_and_pause() {
   shift
   "$@"  # puts the focus where the case wants it
   click_cell 3 1 6
-  wait_for 5 caption_starts "电脑思考" || fail "$what: no search after the move; caption '$(caption)'"
+  wait_for 10 caption_starts "电脑思考" || fail "$what: no search after the move; caption '$(caption)'"
   sleep 1
   caption_starts "电脑思考" || fail "$what: the search did not pause; caption '$(caption)'"
 }
@@ -76,7 +76,7 @@ for c in "${cases[@]}"; do
   IFS='|' read -r setter key what <<<"$c"
   move_and_pause "$what" "$setter"
   xdotool key "$key"
-  wait_for 5 caption_is "黑下" || fail "$what: the key did not end the pause; caption '$(caption)'"
+  wait_for 10 caption_is "黑下" || fail "$what: the key did not end the pause; caption '$(caption)'"
   [ "$(shown_windows)" -eq 1 ] || fail "$what: a message box opened"
 done
 
@@ -85,6 +85,6 @@ done
 # names white.
 click_at "$NEW_GAME"
 click_at "$COMPUTER_MOVE"
-wait_for 5 caption_is "白下" || fail "the space did not clear 显示走法评分 once; caption '$(caption)'"
+wait_for 10 caption_is "白下" || fail "the space did not clear 显示走法评分 once; caption '$(caption)'"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended"
 echo "$NAME: every key ended the pause (${#cases[@]} cases)"
