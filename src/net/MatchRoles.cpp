@@ -22,9 +22,6 @@ namespace {
 // A peer that floods us is read in bounded pieces; each read is one message.
 constexpr qint64 kReadBufferBytes = 64 * 1024;
 
-const QString kWhiteText = QStringLiteral("白");
-const QString kBlackText = QStringLiteral("黑");
-
 std::string ToGbk(const QString& text) {
   QStringEncoder gbk("GBK");
   if (gbk.isValid()) return QByteArray(gbk(text)).toStdString();
@@ -282,5 +279,3 @@ void TForm1::SocketError(QTcpSocket* socket) {
 void TForm1::ServerError(const QString& what) {
   ShowMessage(QStringLiteral("无法在端口 %1 上监听：%2").arg(net::kMatchPort).arg(what));
 }
-
-QString TForm1::ReadSideText() const { return ComboBox1->currentText(); }

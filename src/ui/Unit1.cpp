@@ -50,9 +50,6 @@ const QColor kBlue(0, 0, 255);
 const QColor kBlackColour(0, 0, 0);
 const QColor kWhiteColour(255, 255, 255);
 
-const QString kWhiteText = QStringLiteral("白");
-const QString kBlackText = QStringLiteral("黑");
-
 // The window's font: a 12-pixel Ming face.
 QFont FormFont() {
   QFont font;
@@ -259,8 +256,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
   if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
   event->accept();
 }
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
 
 void TForm1::FormKeyDown(QObject*, int&, Qt::KeyboardModifiers) { ContinueFlag = 1; }
 

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <deque>
@@ -40,6 +41,11 @@ extern int32_t CellScore[reversi::kBoardBytes];
 extern int64_t BoardsThought;
 extern uint8_t ContinueFlag;
 extern TForm1* Form1;
+
+// The texts of the side to move in ComboBox1: white is "白" exactly, any
+// other text black.
+inline const QString kWhiteText = QStringLiteral("白");
+inline const QString kBlackText = QStringLiteral("黑");
 
 // |black - white| over the playing area.
 int32_t StoneMargin();
@@ -157,7 +163,6 @@ class TForm1 : public QWidget, private reversi::SearchHost {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // SearchHost: what the searches show and where they let events run.
@@ -194,7 +199,6 @@ class TForm1 : public QWidget, private reversi::SearchHost {
   void AnswerWithComputerMove(const QPointer<QTcpSocket>& socket);
   void SocketError(QTcpSocket* socket);
   void ServerError(const QString& what);
-  QString ReadSideText() const;
 
   friend class TurnScope;
 
