@@ -51,7 +51,11 @@ add_test(NAME cpu.symbols_check_sees_shared_functions
 # Older processors, emulated: a Core 2 (no POPCNT, takes the baseline build)
 # and a Nehalem (POPCNT, no AVX2, takes the popcnt build). The engine
 # command's tests run the command under the emulator, the kernel tests run
-# whole under it.
+# whole under it (about 30 s each).
+# (Not in the sanitizer build, whose shadow memory the emulator cannot map.)
+if(REVERSI_SANITIZE)
+  return()
+endif()
 find_program(QEMU_X86_64 qemu-x86_64)
 if(NOT QEMU_X86_64)
   message(WARNING "qemu-x86_64 not found (Debian package qemu-user): no tests on older processors")
@@ -68,3 +72,11 @@ foreach(cpu_builds "Conroe:baseline" "Nehalem:baseline popcnt")
   add_test(NAME cpu.${cpu}.fast_kernel COMMAND ${QEMU_X86_64} -cpu ${cpu} $<TARGET_FILE:fast_kernel_test>)
   set_tests_properties(cpu.${cpu}.fast_kernel PROPERTIES ENVIRONMENT "REVERSI_TEST_BUILDS=${builds}" TIMEOUT 600)
 endforeach()
+
+# The window on the Core 2, asked for a build that processor cannot run: it
+# says so on standard error, takes the baseline build and plays on.
+if(TARGET window_test)
+  add_test(NAME cpu.Conroe.window COMMAND ${QEMU_X86_64} -cpu Conroe $<TARGET_FILE:window_test>)
+  set_tests_properties(cpu.Conroe.window PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;REVERSI_KERNEL=avx2" TIMEOUT 300)
+endif()
