@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "engine/KernelBuilds.h"
 
@@ -65,9 +66,19 @@ bool InProgram(KernelBuild build) {
   return false;
 }
 
-bool ProcessorRuns(KernelBuild build) { return InProgram(build) && ProcessorLacks(build).empty(); }
-
 constexpr KernelBuild kBuilds[] = {KernelBuild::kBaseline, KernelBuild::kPopcnt, KernelBuild::kAvx2};
+
+// Asked once for each build.
+bool ProcessorRuns(KernelBuild build) {
+  static const struct Runs {
+    bool build[std::size(kBuilds)];
+  } runs = [] {
+    Runs r{};
+    for (KernelBuild b : kBuilds) r.build[static_cast<int>(b)] = InProgram(b) && ProcessorLacks(b).empty();
+    return r;
+  }();
+  return runs.build[static_cast<int>(build)];
+}
 
 }  // namespace
 
