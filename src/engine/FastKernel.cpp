@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 #include "engine/KernelBuilds.h"
 
@@ -70,14 +69,18 @@ constexpr KernelBuild kBuilds[] = {KernelBuild::kBaseline, KernelBuild::kPopcnt,
 
 // Asked once for each build.
 bool ProcessorRuns(KernelBuild build) {
-  static const struct Runs {
-    bool build[std::size(kBuilds)];
-  } runs = [] {
-    Runs r{};
-    for (KernelBuild b : kBuilds) r.build[static_cast<int>(b)] = InProgram(b) && ProcessorLacks(b).empty();
-    return r;
-  }();
-  return runs.build[static_cast<int>(build)];
+  const auto runs = [](KernelBuild b) { return InProgram(b) && ProcessorLacks(b).empty(); };
+  static const bool popcnt = runs(KernelBuild::kPopcnt);
+  static const bool avx2 = runs(KernelBuild::kAvx2);
+  switch (build) {
+    case KernelBuild::kBaseline:
+      return true;
+    case KernelBuild::kPopcnt:
+      return popcnt;
+    case KernelBuild::kAvx2:
+      return avx2;
+  }
+  return false;
 }
 
 }  // namespace
