@@ -32,7 +32,7 @@ KernelBuild BestKernelBuild();
 // "baseline", "popcnt" or "avx2": the names REVERSI_KERNEL takes.
 const char* KernelBuildName(KernelBuild build);
 
-// What this processor lacks for the build, such as "POPCNT" or "AVX2, BMI2";
+// What this processor lacks for the build, such as "AVX2" or "POPCNT, AVX2";
 // empty when it runs the build.
 std::string ProcessorLacks(KernelBuild build);
 
