@@ -52,7 +52,7 @@ add_test(NAME cpu.symbols_check_sees_shared_functions
 # and a Nehalem (POPCNT, no AVX2, takes the popcnt build). The engine
 # command's tests run the command under the emulator, the kernel tests run
 # whole under it (about 30 s each).
-# (Not in the sanitizer build, whose shadow memory the emulator cannot map.)
+# (Not in the sanitizer build, which does not get going under the emulator.)
 if(REVERSI_SANITIZE)
   return()
 endif()

@@ -39,7 +39,11 @@ problems=$(
         name = substr($0, index($0, $3))
         if (index(name, ns) == 0 && name != entry) print file ": shared function: " name
       }'
-    if objdump -h "$f" | grep -Eq '\.(init_array|ctors)'; then
+    # C++ static initializers go into .init_array (or .ctors) with no
+    # priority; the sanitizers' own module constructors, which only
+    # register the object's globals, have one (.init_array.00099).
+    if objdump -h "$f" | grep -Eq '[[:space:]]\.(init_array|ctors)[[:space:]]' ||
+       nm "$f" | grep -q ' _GLOBAL__sub_I_'; then
       echo "$f: static initializer"
     fi
   done
