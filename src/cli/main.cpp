@@ -1,12 +1,14 @@
 // reversi-engine: the computer player of the game from a terminal.
 //   reversi-engine search [options] [FILE]   choose a move for a position
 //   reversi-engine bench                      measure the search kernels
+// REVERSI_KERNEL=baseline|popcnt|avx2 forces a build of the fast kernels.
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "Bench.h"
 #include "SearchCommand.h"
+#include "engine/FastKernel.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
@@ -20,6 +22,15 @@ int main(int argc, char** argv) {
   if (command == "--help" || command == "-h" || command == "help") {
     std::cout << reversi::cli::Usage();
     return 0;
+  }
+  if (command == "search" || command == "bench") {
+    // A build forced by REVERSI_KERNEL that this processor cannot run is
+    // refused here, before any kernel is chosen.
+    const reversi::KernelRequest kernel = reversi::RequestedKernelBuild();
+    if (!kernel.ok) {
+      std::cerr << "reversi-engine: " << kernel.problem << "\n";
+      return 2;
+    }
   }
   if (command == "search") return reversi::cli::SearchCommand(rest, std::cout, std::cerr);
   if (command == "bench") {
