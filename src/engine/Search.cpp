@@ -1,10 +1,13 @@
 // The searches cell by cell, exactly as the game defines them: every display
 // event, every reading of a setting and every leaf in its place. When a
 // subtree kernel is given, a reply search with nothing to show (no display
-// ticked and no progress at its depth or below) is handed to it whole.
+// ticked and no progress at its depth or below) is handed to it whole, on
+// as many threads as the context allows.
 #include <cstring>
 
 #include "engine/Engine.h"
+#include "engine/ParallelCut.h"
+#include "engine/ParallelFull.h"
 
 namespace reversi {
 
@@ -91,10 +94,10 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
       bool eligible = true;
       if (depth > 0 && GameResult(board, n) == kGameOn) {
         if (KernelTakesOver(ctx, depth - 1)) {
-          value = kCut ? ctx.kernel->Cut(board, n, ctx.cellCount, depth - 1, opponent, replyX, replyY,
-                                         childBound, best, *ctx.boardsThought, ctx.pacer)
-                       : ctx.kernel->Full(board, n, ctx.cellCount, depth - 1, opponent, replyX, replyY,
-                                          *ctx.boardsThought, ctx.pacer);
+          value = kCut ? ThreadedCut(*ctx.kernel, board, n, ctx.cellCount, depth - 1, opponent, replyX,
+                                     replyY, childBound, best, *ctx.boardsThought, ctx.threads, ctx.pacer)
+                       : ThreadedFull(*ctx.kernel, board, n, ctx.cellCount, depth - 1, opponent, replyX,
+                                      replyY, *ctx.boardsThought, ctx.threads, ctx.pacer);
         } else {
           value = kCut ? Search<true>(ctx, depth - 1, opponent, replyX, replyY, childBound, best)
                        : Search<false>(ctx, depth - 1, opponent, replyX, replyY, 0, 0);
