@@ -31,6 +31,7 @@ int32_t StartBest(char colour) { return colour == kBlack ? -kStartBest : kStartB
 // One search of a reply, with the childBound it was given and the range of
 // childBounds for which its answer holds.
 struct Result {
+  int32_t guess;
   int32_t value;
   bool eligible;  // the reply chose a move
   int64_t leaves;
@@ -100,8 +101,8 @@ class TaskHost final : public SearchHost {
 
 class CutDriver {
  public:
-  CutDriver(const SubtreeKernel& kernel, int32_t n, int32_t cellCount)
-      : kernel_(kernel), n_(n), cellCount_(cellCount) {}
+  CutDriver(const SubtreeKernel& kernel, int32_t n, int32_t cellCount, CutTrial* trial)
+      : kernel_(kernel), n_(n), cellCount_(cellCount), trial_(trial) {}
 
   // Lays out the line of first moves from the position; false when there
   // is nothing to split.
@@ -127,7 +128,7 @@ class CutDriver {
             // A move that fills the board is a leaf at any depth.
             int32_t cellScore[kBoardBytes];
             const int32_t v = Evaluate(m.board.data(), n_, cellCount_, cellScore);
-            m.results.push_back({v, true, 1, INT32_MIN, INT32_MAX});
+            m.results.push_back({node.best, v, true, 1, INT32_MIN, INT32_MAX});
           }
           node.moves.push_back(std::move(m));
         }
@@ -175,9 +176,10 @@ class CutDriver {
       lock.lock();
       Move& owner = nodes_[task->level].moves[task->move];
       const bool wanted = !task->cancel.load() && !Stopped() && !pacer.stopped();
+      const int32_t guess = task->guess;
       Drop(task);
       if (wanted) {
-        owner.results.push_back({value, x != -1, leaves, lo, hi});
+        owner.results.push_back({guess, value, x != -1, leaves, lo, hi});
         Advance();
       }
       wake_.notify_all();
@@ -243,11 +245,13 @@ class CutDriver {
       } else {
         const Result* r = Find(node.moves[j], node.best);
         if (!r) {
-          Ensure(level, j, node.best);
+          const bool again = !node.moves[j].results.empty();
+          if (Ensure(level, j, node.best) && again && trial_) ++trial_->searchedAgain;
           return;
         }
         value = r->value;
         eligible = r->eligible;
+        if (trial_ && r->guess != node.best) ++trial_->takenAhead;
         committed_.fetch_add(r->leaves, std::memory_order_relaxed);
       }
       if (eligible && Better(node.colour, value, node.best)) {
@@ -283,16 +287,17 @@ class CutDriver {
   }
 
   // Makes sure that move j of the level is being searched with this guess,
-  // or has an answer that holds for it.
-  void Ensure(int32_t level, int32_t j, int32_t guess) {
+  // or has an answer that holds for it; true when that takes a search that
+  // was not under way.
+  bool Ensure(int32_t level, int32_t j, int32_t guess) {
     Move& m = nodes_[level].moves[j];
-    if (Find(m, guess)) return;
+    if (Find(m, guess)) return false;
     for (Task* t : m.inFlight)
-      if (t->guess == guess && !t->cancel.load()) return;
+      if (t->guess == guess && !t->cancel.load()) return false;
     for (Task* t : m.inFlight) {
       if (!t->running && !t->cancel.load()) {
         t->guess = guess;
-        return;
+        return true;
       }
     }
     Task* t = new Task;
@@ -301,6 +306,7 @@ class CutDriver {
     t->guess = guess;
     m.inFlight.push_back(t);
     queue_.push_back(t);
+    return true;
   }
 
   // Searches the moves after the next one ahead, each with the best it is
@@ -313,7 +319,7 @@ class CutDriver {
     bool chose = node.chosen != -1;
     const int32_t count = static_cast<int32_t>(node.moves.size());
     for (int32_t j = node.next; j < count; ++j) {
-      if (j > node.next) Ensure(level, j, best);
+      if (j > node.next) Ensure(level, j, trial_ ? best + trial_->skew : best);
       // What move j is expected to score.
       int32_t value;
       bool eligible;
@@ -379,6 +385,7 @@ class CutDriver {
   bool finished_ = false;
   std::atomic<bool> stop_{false};
   std::atomic<int64_t> committed_{0};
+  CutTrial* const trial_;
 };
 
 // Gives the pacer one reading of the clock, so that its host gets its
@@ -394,9 +401,16 @@ bool PumpPacer(Pacer* pacer) {
 int32_t ThreadedCut(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
                     int32_t depth, char colour, int32_t& bestX, int32_t& bestY, int32_t cutBound,
                     int32_t childBound, int64_t& leaves, int32_t threads, Pacer* pacer) {
+  return ThreadedCut(kernel, board, n, cellCount, depth, colour, bestX, bestY, cutBound, childBound, leaves,
+                     threads, pacer, nullptr);
+}
+
+int32_t ThreadedCut(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
+                    int32_t depth, char colour, int32_t& bestX, int32_t& bestY, int32_t cutBound,
+                    int32_t childBound, int64_t& leaves, int32_t threads, Pacer* pacer, CutTrial* trial) {
   const bool splits = threads > 1 && depth >= kMinSplitDepth && (colour == kBlack || colour == kWhite) &&
                       !(pacer && pacer->stopped());
-  CutDriver driver(kernel, n, cellCount);
+  CutDriver driver(kernel, n, cellCount, trial);
   if (!splits || !driver.Build(board, depth, colour, cutBound, childBound))
     return kernel.Cut(board, n, cellCount, depth, colour, bestX, bestY, cutBound, childBound, leaves, pacer);
 

@@ -48,4 +48,18 @@ int32_t ThreadedCut(const SubtreeKernel& kernel, const char* board, int32_t n, i
                     int32_t depth, char colour, int32_t& bestX, int32_t& bestY, int32_t cutBound,
                     int32_t childBound, int64_t& leaves, int32_t threads, Pacer* pacer);
 
+// For the tests: how the searches ahead went, and a way to make them go
+// wrong. skew is added to every bound that a move is searched ahead with.
+struct CutTrial {
+  int32_t skew = 0;
+  int64_t takenAhead = 0;     // answers taken with a bound other than the real best
+  int64_t searchedAgain = 0;  // moves searched again, no answer ahead holding
+};
+
+// ThreadedCut, with trial (may be null) recording and skewing; the answer
+// is the same whatever the skew.
+int32_t ThreadedCut(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
+                    int32_t depth, char colour, int32_t& bestX, int32_t& bestY, int32_t cutBound,
+                    int32_t childBound, int64_t& leaves, int32_t threads, Pacer* pacer, CutTrial* trial);
+
 }  // namespace reversi
