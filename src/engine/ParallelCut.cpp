@@ -258,6 +258,8 @@ class CutDriver {
         node.best = value;
         node.chosen = j;
       }
+      // Searches of the move with other bounds are of no more use.
+      for (Task* t : node.moves[j].inFlight) t->cancel.store(true);
       ++node.next;
       if (Stops(node.colour, value, node.cutBound)) {
         for (Move& m : node.moves)
