@@ -3,7 +3,8 @@
 // every size, both colours, top-level and narrow bounds, with 1, 2 and 8
 // threads; answers searched ahead both taken and searched again; the range
 // of bounds a reply's answer holds for, against the kernel run at every
-// bound; and the threads' stop and the pacer's pumping.
+// bound; the answers of a search ahead taken move by move; and the
+// threads' stop and the pacer's pumping.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -261,6 +262,43 @@ TEST(CutInterval, HoldsOverItsRangeAgainstEveryBound) {
   EXPECT_GE(checked, 300);
   EXPECT_GE(bounded, 100);
   EXPECT_GE(endsDiffer * 10, ends * 9) << endsDiffer << " of " << ends << " ends differ";
+}
+
+// The caller's side of a search ahead: going through the moves in scan
+// order, each answer taken is the kernel's for that move with the real best
+// at that point, leaves included; with one thread nothing is started.
+TEST(CutLookAhead, EachAnswerIsTheKernelsWithTheRealBest) {
+  const std::vector<Case>& cases = ThreadedCases();
+  int taken = 0;
+  for (size_t i = 0; i < cases.size(); i += 3) {
+    const Case& c = cases[i];
+    const int n = c.board.n;
+    const SubtreeKernel* kernel = FastKernelFor(n);
+    EXPECT_FALSE(
+        CutLookAhead(*kernel, c.board.data(), n, n * n, c.depth, c.colour, c.cutBound, c.childBound, 1)
+            .Active());
+    CutLookAhead ahead(*kernel, c.board.data(), n, n * n, c.depth, c.colour, c.cutBound, c.childBound, 4);
+    if (!ahead.Active()) continue;
+    int32_t best = c.colour == kBlack ? -kStartBest : kStartBest;
+    for (auto [x, y] : LegalMoves(c.board, c.colour)) {
+      TestBoard after = c.board;
+      PlaceStone(after.data(), n, c.colour, x, y);
+      if (GameResult(after.data(), n) != kGameOn) continue;  // a leaf, not asked for
+      Case reply{after, Opponent(c.colour), c.depth - 1, c.childBound, best};
+      const Answer expected = KernelCut(reply, reply.depth, best);
+      Answer a{0, 7, 7, 500};
+      ASSERT_TRUE(ahead.Take(x, y, a.value, a.x, a.y, a.leaves, nullptr)) << Describe(c);
+      a.leaves -= 500;
+      ASSERT_EQ(a, expected) << Describe(c) << "move " << x << ", " << y;
+      ++taken;
+      if (a.x != -1 && (c.colour == kBlack ? a.value > best : a.value < best)) best = a.value;
+      if (c.colour == kBlack ? a.value < c.cutBound : a.value > c.cutBound) break;
+    }
+    int64_t leaves = 0;
+    int32_t v = 0, rx = 0, ry = 0;
+    EXPECT_FALSE(ahead.Take(n, n, v, rx, ry, leaves, nullptr)) << "no move there";
+  }
+  EXPECT_GE(taken, 100);
 }
 
 int ThreadsOfProcess() {

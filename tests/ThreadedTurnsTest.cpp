@@ -1,7 +1,8 @@
 // Computer moves in the window with the cut search on several threads: the
-// same move, value and leaf count as on one thread; a display ticked in the
-// middle of a search showing exactly what the cell-by-cell search shows;
-// and a close during a deep search ending every worker.
+// same move, value and leaf count as on one thread; a display ticked or the
+// depth changed in the middle of a search showing exactly what the
+// cell-by-cell search shows; and a close during a deep search ending every
+// worker.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -168,6 +169,75 @@ TEST(ThreadedTurns, DisplayTickedMidSearchShowsWhatCellByCellShows) {
       expected[yy][xx] = c == kEmpty ? '.' : c;
     }
   EXPECT_EQ(shown, expected);
+  EXPECT_EQ(form->Label5->text(), QStringLiteral("评估:") + QString::number(value));
+  EXPECT_EQ(form->Label7->text(), QStringLiteral("思考盘数=") + QString::number(leaves));
+  EXPECT_EQ(BoardRows()[y][x], 'B');
+}
+
+// The cell-by-cell search with SpinEdit2 lowered by one at a given
+// progress count: the progress captions it shows, in order.
+class DepthChangingHost : public SearchHost {
+ public:
+  DepthChangingHost(SearchSettings& settings, int32_t changeAt) : settings_(settings), changeAt_(changeAt) {}
+  void Progress(int32_t counter, int32_t cellCount) override {
+    captions.push_back(QStringLiteral("电脑思考 ") +
+                       QString::fromStdString(ProgressPercent(counter, cellCount)) + QStringLiteral("%"));
+    if (captions.size() == static_cast<size_t>(changeAt_)) --settings_.depthSetting;
+  }
+  void TraceDraw() override {}
+  void ShowCells(int32_t, const int32_t*) override {}
+  void ShowMoveScores(const MoveScoreMark*, int32_t) override {}
+  void Pause() override {}
+  void Pump() override {}
+  bool Stopped() override { return false; }
+  std::vector<QString> captions;
+
+ private:
+  SearchSettings& settings_;
+  int32_t changeAt_;
+};
+
+// Consecutive equal captions are one change of the window's title.
+std::vector<QString> Changes(const std::vector<QString>& captions) {
+  std::vector<QString> out;
+  for (const QString& c : captions)
+    if (out.empty() || out.back() != c) out.push_back(c);
+  return out;
+}
+
+TEST(ThreadedTurns, DepthChangedMidSearchShowsWhatCellByCellShows) {
+  ThreadSetting setting;
+  setting.Set(8);
+  const int32_t depth = 7, changeAt = 40;
+  auto form = ShowWindow();
+  SetPosition(*form, kMid8);
+
+  char board[kBoardBytes];
+  std::memcpy(board, Board, kBoardBytes);
+  int32_t cellScore[kBoardBytes];
+  int64_t leaves = 0;
+  SearchSettings settings;
+  settings.depthSetting = depth;
+  DepthChangingHost host(settings, changeAt);
+  Pacer pacer(&host);
+  SearchContext ctx(board, 8, 64, cellScore, &leaves, &settings);
+  ctx.host = &host;
+  ctx.pacer = &pacer;
+  ctx.kernel = FastKernelFor(8);
+  int32_t x = -1, y = -1;
+  const int32_t value = CutSearch(ctx, depth, kBlack, x, y, -kTopBound, kTopBound);
+  ASSERT_GT(host.captions.size(), 64u) << "the replies after the change show their progress";
+
+  form->SpinEdit2->setValue(depth);
+  std::vector<QString> captions;
+  QObject::connect(form.get(), &QWidget::windowTitleChanged, form.get(), [&](const QString& title) {
+    if (!title.startsWith(QStringLiteral("电脑思考 "))) return;
+    captions.push_back(title);
+    if (captions.size() == static_cast<size_t>(changeAt))
+      QTimer::singleShot(0, form.get(), [&] { form->SpinEdit2->setValue(depth - 1); });
+  });
+  form->BitBtn2->click();
+  EXPECT_EQ(captions, Changes(host.captions));
   EXPECT_EQ(form->Label5->text(), QStringLiteral("评估:") + QString::number(value));
   EXPECT_EQ(form->Label7->text(), QStringLiteral("思考盘数=") + QString::number(leaves));
   EXPECT_EQ(BoardRows()[y][x], 'B');

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/Workers.h"
@@ -33,10 +35,12 @@ int32_t StartBest(char colour) { return colour == kBlack ? -kStartBest : kStartB
 struct Result {
   int32_t guess;
   int32_t value;
-  bool eligible;  // the reply chose a move
+  int32_t replyX;  // the reply's choice, -1 when it chose none
+  int32_t replyY;
   int64_t leaves;
   int32_t lo;
   int32_t hi;
+  bool eligible() const { return replyX != -1; }
   bool Holds(int32_t bound) const { return lo <= bound && bound <= hi; }
 };
 
@@ -48,6 +52,10 @@ struct Move {
   std::array<char, kBoardBytes> board;  // the position after the move
   std::vector<Result> results;
   std::vector<Task*> inFlight;  // queued or running
+  // Once the move is taken: its answer, and at the first level the leaves
+  // of its whole subtree.
+  bool taken = false;
+  Result answer{};
 };
 
 struct Task {
@@ -71,6 +79,7 @@ struct Node {
   int32_t best;
   int32_t chosen = -1;
   bool done = false;
+  int64_t takenLeaves = 0;  // the count when the last move was taken
   // What the invocation is expected to return, from the moves taken and
   // the answers searched ahead; valid once every move before the first one
   // not yet searched has an answer of some kind.
@@ -98,6 +107,14 @@ class TaskHost final : public SearchHost {
   const std::atomic<bool>& stop_;
   const std::atomic<bool>& cancel_;
 };
+
+// Gives the pacer one reading of the clock, so that its host gets its
+// events run once the interval has passed.
+bool PumpPacer(Pacer* pacer) {
+  for (uint32_t i = 0; i < Pacer::kNodesPerClockRead; ++i)
+    if (pacer->Tick()) return true;
+  return pacer->stopped();
+}
 
 class CutDriver {
  public:
@@ -128,7 +145,8 @@ class CutDriver {
             // A move that fills the board is a leaf at any depth.
             int32_t cellScore[kBoardBytes];
             const int32_t v = Evaluate(m.board.data(), n_, cellCount_, cellScore);
-            m.results.push_back({node.best, v, true, 1, INT32_MIN, INT32_MAX});
+            // A leaf: always eligible, whatever the bounds.
+            m.results.push_back({node.best, v, 0, 0, 1, INT32_MIN, INT32_MAX});
           }
           node.moves.push_back(std::move(m));
         }
@@ -179,7 +197,7 @@ class CutDriver {
       const int32_t guess = task->guess;
       Drop(task);
       if (wanted) {
-        owner.results.push_back({guess, value, x != -1, leaves, lo, hi});
+        owner.results.push_back({guess, value, x, y, leaves, lo, hi});
         Advance();
       }
       wake_.notify_all();
@@ -189,12 +207,45 @@ class CutDriver {
   // Stops every worker at once (the program is closing).
   void Stop() {
     std::lock_guard<std::mutex> lock(mutex_);
-    stop_.store(true);
-    CancelAll();
-    wake_.notify_all();
+    StopLocked();
   }
 
   int64_t Committed() const { return committed_.load(std::memory_order_relaxed); }
+
+  // Waits until the first level's move at (x, y) is taken and gives its
+  // answer; the pacer (may be null) is kept going meanwhile, with `leaves`
+  // showing base plus what is taken inside the move so far. False when
+  // there is no such move or the search stopped first.
+  bool WaitTaken(int32_t x, int32_t y, Result& answer, int64_t& leaves, Pacer* pacer) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const Node& root = nodes_[0];
+    int32_t j = 0;
+    const int32_t count = static_cast<int32_t>(root.moves.size());
+    while (j < count && (root.moves[j].x != x || root.moves[j].y != y)) ++j;
+    if (j == count) return false;
+    const Move& move = root.moves[j];
+    const int64_t base = leaves;
+    for (;;) {
+      if (move.taken) break;
+      if (Stopped() || root.done) return false;
+      wake_.wait_for(lock, std::chrono::milliseconds(10),
+                     [&] { return move.taken || Stopped() || root.done; });
+      if (move.taken || !pacer) continue;
+      const int64_t inside =
+          root.next == j ? committed_.load(std::memory_order_relaxed) - root.takenLeaves : 0;
+      lock.unlock();
+      leaves = base + inside;
+      const bool stop = PumpPacer(pacer);
+      lock.lock();
+      if (stop) {
+        StopLocked();
+        return false;
+      }
+    }
+    answer = move.answer;
+    leaves = base + answer.leaves;
+    return true;
+  }
 
   int32_t Answer(int32_t& bestX, int32_t& bestY) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -210,6 +261,12 @@ class CutDriver {
 
  private:
   bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
+
+  void StopLocked() {
+    stop_.store(true);
+    CancelAll();
+    wake_.notify_all();
+  }
 
   void CancelAll() {
     for (Node& node : nodes_)
@@ -235,26 +292,32 @@ class CutDriver {
     Node& node = nodes_[level];
     while (node.next < static_cast<int32_t>(node.moves.size())) {
       const int32_t j = node.next;
-      int32_t value;
-      bool eligible;
+      Move& move = node.moves[j];
       if (j == 0 && level < last_) {
         const Node& below = nodes_[level + 1];
         if (!below.done) return;
-        value = below.best;
-        eligible = below.chosen != -1;
+        move.answer.value = below.best;
+        move.answer.replyX = below.chosen < 0 ? -1 : below.moves[below.chosen].x;
+        move.answer.replyY = below.chosen < 0 ? -1 : below.moves[below.chosen].y;
       } else {
-        const Result* r = Find(node.moves[j], node.best);
+        const Result* r = Find(move, node.best);
         if (!r) {
-          const bool again = !node.moves[j].results.empty();
+          const bool again = !move.results.empty();
           if (Ensure(level, j, node.best) && again && trial_) ++trial_->searchedAgain;
           return;
         }
-        value = r->value;
-        eligible = r->eligible;
+        move.answer = *r;
         if (trial_ && r->guess != node.best) ++trial_->takenAhead;
         committed_.fetch_add(r->leaves, std::memory_order_relaxed);
       }
-      if (eligible && Better(node.colour, value, node.best)) {
+      // Everything counted since the level's last move was taken belongs to
+      // this move; at the first level that is its whole subtree.
+      const int64_t committed = committed_.load(std::memory_order_relaxed);
+      move.answer.leaves = committed - node.takenLeaves;
+      node.takenLeaves = committed;
+      move.taken = true;
+      const int32_t value = move.answer.value;
+      if (move.answer.eligible() && Better(node.colour, value, node.best)) {
         node.best = value;
         node.chosen = j;
       }
@@ -337,7 +400,7 @@ class CutDriver {
         // Not searched yet: expected not to change the best.
         if (!r) continue;
         value = r->value;
-        eligible = r->eligible;
+        eligible = r->eligible();
       }
       if (eligible && Better(node.colour, value, best)) {
         best = value;
@@ -390,14 +453,6 @@ class CutDriver {
   CutTrial* const trial_;
 };
 
-// Gives the pacer one reading of the clock, so that its host gets its
-// events run once the interval has passed.
-bool PumpPacer(Pacer* pacer) {
-  for (uint32_t i = 0; i < Pacer::kNodesPerClockRead; ++i)
-    if (pacer->Tick()) return true;
-  return pacer->stopped();
-}
-
 }  // namespace
 
 int32_t ThreadedCut(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
@@ -429,6 +484,44 @@ int32_t ThreadedCut(const SubtreeKernel& kernel, const char* board, int32_t n, i
   }
   leaves = before + driver.Committed();
   return driver.Answer(bestX, bestY);
+}
+
+struct CutLookAhead::Impl {
+  Impl(const SubtreeKernel& kernel, int32_t n, int32_t cellCount) : driver(kernel, n, cellCount, nullptr) {}
+  CutDriver driver;
+  std::thread workers;
+};
+
+CutLookAhead::CutLookAhead(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
+                           int32_t depth, char colour, int32_t cutBound, int32_t childBound,
+                           int32_t threads) {
+  if (threads <= 1 || depth < kMinSplitDepth || (colour != kBlack && colour != kWhite)) return;
+  impl_ = std::make_unique<Impl>(kernel, n, cellCount);
+  if (!impl_->driver.Build(board, depth, colour, cutBound, childBound)) {
+    impl_.reset();
+    return;
+  }
+  Impl* impl = impl_.get();
+  impl_->workers = std::thread(
+      [impl, threads] { ParallelFor(threads, threads, [impl](int32_t) { impl->driver.Work(); }); });
+}
+
+CutLookAhead::~CutLookAhead() {
+  if (!impl_) return;
+  impl_->driver.Stop();
+  impl_->workers.join();
+}
+
+bool CutLookAhead::Active() const { return impl_ != nullptr; }
+
+bool CutLookAhead::Take(int32_t x, int32_t y, int32_t& value, int32_t& replyX, int32_t& replyY,
+                        int64_t& leaves, Pacer* pacer) {
+  Result answer;
+  if (!impl_ || !impl_->driver.WaitTaken(x, y, answer, leaves, pacer)) return false;
+  value = answer.value;
+  replyX = answer.replyX;
+  replyY = answer.replyY;
+  return true;
 }
 
 }  // namespace reversi

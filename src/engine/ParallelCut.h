@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/Engine.h"
 
@@ -47,6 +48,40 @@ namespace reversi {
 int32_t ThreadedCut(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
                     int32_t depth, char colour, int32_t& bestX, int32_t& bestY, int32_t cutBound,
                     int32_t childBound, int64_t& leaves, int32_t threads, Pacer* pacer);
+
+// An invocation searched ahead while its caller goes through its cells one
+// by one (the top level of a search shown in the window): workers search
+// its moves in scan order, as ThreadedCut does, from the moment it is made.
+//
+// - Take gives the answer for the move at (x, y) exactly as kernel.Cut on
+//   the position after the move would, with the invocation's childBound as
+//   cutBound and its best at that move as childBound, provided the caller
+//   took every earlier legal move of the invocation from here (with the
+//   same answers that a search of its own would have given) and the move's
+//   reply would not be a leaf. It waits until the workers have the move,
+//   keeping the pacer going (as ThreadedCut does) with `leaves` raised by
+//   what is counted inside the move so far, and adds the move's leaves to
+//   `leaves`. False when there is no answer to give (no such move, or the
+//   program is closing): the caller then searches the move itself.
+// - Destroying it stops the workers and waits for them; the caller does so
+//   as soon as it searches a move any other way.
+class CutLookAhead {
+ public:
+  CutLookAhead(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount, int32_t depth,
+               char colour, int32_t cutBound, int32_t childBound, int32_t threads);
+  ~CutLookAhead();
+  CutLookAhead(const CutLookAhead&) = delete;
+  CutLookAhead& operator=(const CutLookAhead&) = delete;
+
+  // False when nothing was started (one thread, or too small to pay).
+  bool Active() const;
+  bool Take(int32_t x, int32_t y, int32_t& value, int32_t& replyX, int32_t& replyY, int64_t& leaves,
+            Pacer* pacer);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // For the tests: how the searches ahead went, and a way to make them go
 // wrong. skew is added to every bound that a move is searched ahead with.
