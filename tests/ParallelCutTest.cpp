@@ -3,8 +3,9 @@
 // every size, both colours, top-level and narrow bounds, with 1, 2 and 8
 // threads; answers searched ahead both taken and searched again; the range
 // of bounds a reply's answer holds for, against the kernel run at every
-// bound; the answers of a search ahead taken move by move; and the
-// threads' stop and the pacer's pumping.
+// bound; the answers of a search ahead taken move by move; the engine
+// command on any thread count; and the threads' stop and the pacer's
+// pumping.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "SearchCommand.h"
 #include "TestBoards.h"
 #include "engine/Engine.h"
 #include "engine/FastKernel.h"
@@ -384,6 +386,25 @@ TEST(ThreadedCut, CallerPumpsWhileWorkersRun) {
       EXPECT_GT(host.mostThreads, baseline);
     }
     EXPECT_EQ(ThreadsOfProcess(), baseline) << "a worker outlived the search";
+  }
+}
+
+// The engine command's cut search with no display: the same line whatever
+// the thread count, and the kernel's answer.
+TEST(ThreadedCut, EngineCommandGivesTheKernelsAnswerOnAnyThreads) {
+  const Case c = DeepCase(8);
+  const Answer kernel = KernelCut(c, c.depth, c.childBound);
+  for (int32_t threads : {1, 2, 8}) {
+    cli::SearchOptions options;
+    options.depth = c.depth;
+    options.threads = threads;
+    cli::Position pos;
+    pos.n = 8;
+    std::copy(c.board.cells.begin(), c.board.cells.end(), pos.board.begin());
+    std::ostringstream events;
+    const cli::SearchResult r = cli::RunSearch(options, pos, events);
+    EXPECT_EQ((Answer{r.value, r.x, r.y, r.leaves}), kernel) << threads << " threads";
+    EXPECT_EQ(events.str(), "");
   }
 }
 
