@@ -1,7 +1,8 @@
 # The window, driven headless on Qt's offscreen platform.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
-add_executable(window_test WindowTest.cpp TurnsTest.cpp WindowTestMain.cpp WindowTestSupport.cpp)
+add_executable(window_test WindowTest.cpp TurnsTest.cpp ThreadedTurnsTest.cpp WindowTestMain.cpp
+  WindowTestSupport.cpp)
 target_link_libraries(window_test PRIVATE reversi_ui reversi_testsupport Qt6::Test GTest::gtest)
 gtest_discover_tests(window_test
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

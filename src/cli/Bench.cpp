@@ -11,7 +11,8 @@
 // the leaves per second of both, and their ratio; the two searches are
 // timed in turn over several rounds (see Timed). The last line is the total
 // of the leaves over the set, which changes with any change in what the
-// searches do.
+// searches do. Before it, the cut search on one thread and on every thread
+// (ThreadRows).
 #include "Bench.h"
 
 #include <algorithm>
@@ -22,6 +23,8 @@
 
 #include "BenchSet.h"
 #include "engine/FastKernel.h"
+#include "engine/ParallelCut.h"
+#include "engine/Workers.h"
 
 namespace reversi {
 namespace bench {
@@ -107,6 +110,80 @@ void Timed(const BenchPosition& p, BenchAnswer& reference, double& slow, BenchAn
   }
 }
 
+// The cut search of the kernel on one thread against ThreadedCut on every
+// thread: deeper searches from the mid-game positions of the set, where
+// users wait. Name, size, plies into the fixed game, depth.
+struct ThreadEntry {
+  const char* name;
+  int32_t n;
+  int32_t plies;
+  int32_t depth;
+};
+
+constexpr ThreadEntry kThreadEntries[] = {
+    {"8x8 mid", 8, 20, 10},
+    {"8x8 mid", 8, 20, 11},
+    {"10x10 mid", 10, 30, 8},
+    {"10x10 mid", 10, 30, 9},
+};
+
+BenchAnswer CutOnThreads(const BenchPosition& p, int32_t threads) {
+  BenchAnswer a;
+  const int32_t bound = p.colour == kBlack ? -kTopBound : kTopBound;
+  a.value = ThreadedCut(*FastKernelFor(p.n), p.board.data(), p.n, p.n * p.n, p.depth, p.colour, a.x, a.y,
+                        bound, -bound, a.leaves, threads, nullptr);
+  return a;
+}
+
+// The quickest of up to three runs; a run of over a second is not repeated.
+double QuickestRun(const BenchPosition& p, int32_t threads, BenchAnswer& answer) {
+  double best = 0;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    answer = CutOnThreads(p, threads);
+    const double s = Seconds(std::chrono::steady_clock::now() - start);
+    best = run == 0 ? s : std::min(best, s);
+    if (best > 1.0) break;
+  }
+  return best;
+}
+
+// One line per entry: one thread (the kernel itself) and every thread side
+// by side, with the ratio; false when the answers differ.
+bool ThreadRows(std::ostream& out) {
+  const int32_t threads = DefaultThreads();
+  out << "cut search, 1 thread against " << threads
+      << " threads (REVERSI_THREADS or every hardware thread)\n";
+  char line[256];
+  std::snprintf(line, sizeof line, "%-10s %5s %-6s %5s %12s %10s %12s %10s %12s %8s\n", "position", "size",
+                "search", "depth", "leaves", "1 thr s", "1 thr l/s", "all s", "all l/s", "ratio");
+  out << line;
+  bool same = true;
+  for (const ThreadEntry& e : kThreadEntries) {
+    BenchPosition p;
+    p.name = e.name;
+    p.n = e.n;
+    p.cut = true;
+    p.depth = e.depth;
+    p.colour = PlayFixedGame(p.board.data(), e.n, e.plies);
+    BenchAnswer one, all;
+    const double oneSeconds = QuickestRun(p, 1, one);
+    const double allSeconds = QuickestRun(p, threads, all);
+    const double leaves = static_cast<double>(one.leaves);
+    std::snprintf(line, sizeof line, "%-10s %2dx%-2d %-6s %5d %12lld %10.4f %12.0f %10.4f %12.0f %7.1fx\n",
+                  p.name.c_str(), p.n, p.n, "cut", p.depth, static_cast<long long>(one.leaves), oneSeconds,
+                  leaves / oneSeconds, allSeconds, leaves / allSeconds, oneSeconds / allSeconds);
+    out << line;
+    if (!(one == all)) {
+      same = false;
+      out << "  differs: 1 thread (" << one.x << ", " << one.y << ") value " << one.value << " leaves "
+          << one.leaves << ", " << threads << " threads (" << all.x << ", " << all.y << ") value "
+          << all.value << " leaves " << all.leaves << "\n";
+    }
+  }
+  return same;
+}
+
 }  // namespace
 
 std::vector<BenchPosition> BenchPositions() {
@@ -181,6 +258,7 @@ int RunBench(std::ostream& out) {
     }
     total += kernel.leaves;
   }
+  if (!bench::ThreadRows(out)) same = false;
   out << "total leaves " << total << "\n";
   out.flush();
   return same ? 0 : 1;

@@ -3,6 +3,7 @@
 #include "EventPrinter.h"
 #include "engine/Engine.h"
 #include "engine/FastKernel.h"
+#include "engine/ParallelCut.h"
 #include "engine/Workers.h"
 
 namespace reversi::cli {
@@ -142,10 +143,14 @@ SearchResult RunSearch(const SearchOptions& options, Position& pos, std::ostream
 
   SearchResult r;
   if (kernel && !displays) {
-    r.value = options.full ? kernel->Full(pos.board.data(), n, cellCount, options.depth, options.side, r.x,
-                                          r.y, r.leaves, nullptr)
-                           : kernel->Cut(pos.board.data(), n, cellCount, options.depth, options.side, r.x,
-                                         r.y, cutBound, childBound, r.leaves, nullptr);
+    if (options.full) {
+      r.value = kernel->Full(pos.board.data(), n, cellCount, options.depth, options.side, r.x, r.y, r.leaves,
+                             nullptr);
+    } else {
+      const int32_t threads = options.threads > 0 ? options.threads : DefaultThreads();
+      r.value = ThreadedCut(*kernel, pos.board.data(), n, cellCount, options.depth, options.side, r.x, r.y,
+                            cutBound, childBound, r.leaves, threads, nullptr);
+    }
     return r;
   }
 

@@ -156,6 +156,18 @@ class SubtreeKernel {
   virtual int32_t Cut(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
                       int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound, int64_t& leaves,
                       Pacer* pacer) const = 0;
+  // Cut, recording also the range [lo, hi] of childBound over which the
+  // answer stays the same: for any childBound in it, Cut gives exactly this
+  // value, choice and leaf count. The range always holds childBound. This
+  // fallback claims no more than childBound itself; the fast kernels
+  // measure the range from the stop tests that childBound takes part in.
+  virtual int32_t CutInterval(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
+                              int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound,
+                              int64_t& leaves, int32_t& lo, int32_t& hi, Pacer* pacer) const {
+    lo = childBound;
+    hi = childBound;
+    return Cut(board, n, cellCount, depth, colour, bestX, bestY, cutBound, childBound, leaves, pacer);
+  }
 };
 
 }  // namespace reversi

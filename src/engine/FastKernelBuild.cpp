@@ -15,6 +15,7 @@
 
 #include "engine/BitBoard.h"
 #include "engine/BitBoardWide.h"
+#include "engine/CutInterval.h"
 #include "engine/FastSearch.h"
 #include "engine/KernelBuilds.h"
 
@@ -60,6 +61,31 @@ class BitKernel final : public SubtreeKernel {
               int32_t& bestY, int32_t cutBound, int32_t childBound, int64_t& leaves,
               Pacer* pacer) const override {
     return Run<true>(board, n, cellCount, depth, colour, bestX, bestY, cutBound, childBound, leaves, pacer);
+  }
+
+  int32_t CutInterval(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
+                      int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound, int64_t& leaves,
+                      int32_t& lo, int32_t& hi, Pacer* pacer) const override {
+    typename G::Pos p;
+    if (n != G::kSize || !Load<G>(board, colour, p))
+      return SubtreeKernel::CutInterval(board, n, cellCount, depth, colour, bestX, bestY, cutBound,
+                                        childBound, leaves, lo, hi, pacer);
+    bits::SearchRun run;
+    run.leaves = leaves;
+    run.leavesOut = &leaves;
+    run.pacer = pacer;
+    run.cellCount = cellCount;
+    bits::BoundRange range;
+    int cell = -1;
+    const int32_t value = colour == kBlack
+                              ? bits::ReplyRange<G, true>(run, p, depth, cell, cutBound, childBound, range)
+                              : bits::ReplyRange<G, false>(run, p, depth, cell, cutBound, childBound, range);
+    leaves = run.leaves;
+    lo = range.lo;
+    hi = range.hi;
+    bestX = cell < 0 ? -1 : G::CellX(cell);
+    bestY = cell < 0 ? -1 : G::CellY(cell);
+    return value;
   }
 
  private:

@@ -1,10 +1,14 @@
 // The searches cell by cell, exactly as the game defines them: every display
 // event, every reading of a setting and every leaf in its place. When a
 // subtree kernel is given, a reply search with nothing to show (no display
-// ticked and no progress at its depth or below) is handed to it whole.
+// ticked and no progress at its depth or below) is handed to it whole, on
+// as many threads as the context allows.
 #include <cstring>
+#include <memory>
 
 #include "engine/Engine.h"
+#include "engine/ParallelCut.h"
+#include "engine/ParallelFull.h"
 
 namespace reversi {
 
@@ -44,6 +48,11 @@ bool KernelTakesOver(const SearchContext& ctx, int32_t childDepth) {
   return s.depthSetting < 0 || s.depthSetting > childDepth;
 }
 
+bool SameSettings(const SearchSettings& a, const SearchSettings& b) {
+  return a.depthSetting == b.depthSetting && a.trace == b.trace && a.moveScores == b.moveScores &&
+         a.cellScores == b.cellScores;
+}
+
 template <bool kCut>
 int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, int32_t& bestY,
                int32_t cutBound, int32_t childBound) {
@@ -61,6 +70,21 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
   if (kCut) {
     for (int32_t x = 0; x < n; ++x)
       for (int32_t y = 0; y < n; ++y) moveScore[CellIndex(x, y)] = kNoScore;
+  }
+
+  // The invocation that shows the progress, when its replies go to the
+  // kernel, has its moves searched ahead on the other threads while it goes
+  // through its cells. It takes an answer from there only where the kernel
+  // would take the reply over at that moment and the settings are still
+  // those it started with; once it searches a move any other way, what was
+  // searched ahead is dropped and the rest goes on as without it.
+  std::unique_ptr<CutLookAhead> ahead;
+  const SearchSettings aheadSettings = *ctx.settings;
+  if (kCut && ctx.host && ctx.threads > 1 && depth == ctx.settings->depthSetting && depth > 0 &&
+      KernelTakesOver(ctx, depth - 1)) {
+    ahead = std::make_unique<CutLookAhead>(*ctx.kernel, board, n, ctx.cellCount, depth, colour, cutBound,
+                                           childBound, ctx.threads);
+    if (!ahead->Active()) ahead.reset();
   }
 
   bool stop = false;
@@ -91,11 +115,18 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
       bool eligible = true;
       if (depth > 0 && GameResult(board, n) == kGameOn) {
         if (KernelTakesOver(ctx, depth - 1)) {
-          value = kCut ? ctx.kernel->Cut(board, n, ctx.cellCount, depth - 1, opponent, replyX, replyY,
-                                         childBound, best, *ctx.boardsThought, ctx.pacer)
-                       : ctx.kernel->Full(board, n, ctx.cellCount, depth - 1, opponent, replyX, replyY,
-                                          *ctx.boardsThought, ctx.pacer);
+          if (ahead && !SameSettings(aheadSettings, *ctx.settings)) ahead.reset();
+          if (ahead && ahead->Take(x, y, value, replyX, replyY, *ctx.boardsThought, ctx.pacer)) {
+            // searched ahead, exactly as the kernel would have
+          } else {
+            ahead.reset();
+            value = kCut ? ThreadedCut(*ctx.kernel, board, n, ctx.cellCount, depth - 1, opponent, replyX,
+                                       replyY, childBound, best, *ctx.boardsThought, ctx.threads, ctx.pacer)
+                         : ThreadedFull(*ctx.kernel, board, n, ctx.cellCount, depth - 1, opponent, replyX,
+                                        replyY, *ctx.boardsThought, ctx.threads, ctx.pacer);
+          }
         } else {
+          ahead.reset();
           value = kCut ? Search<true>(ctx, depth - 1, opponent, replyX, replyY, childBound, best)
                        : Search<false>(ctx, depth - 1, opponent, replyX, replyY, 0, 0);
         }

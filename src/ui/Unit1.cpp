@@ -23,6 +23,7 @@
 #include <functional>
 
 #include "engine/FastKernel.h"
+#include "engine/Workers.h"
 
 using namespace reversi;
 
@@ -478,6 +479,7 @@ int32_t TForm1::RunSearch(const std::function<int32_t(SearchContext&)>& search) 
   ctx.host = this;
   ctx.kernel = FastKernelFor(BoardSize);
   ctx.pacer = pacer_;
+  ctx.threads = DefaultThreads();
   const int32_t v = search(ctx);
   pacer_ = outer;
   UpdateLabel7();

@@ -1,0 +1,527 @@
+#include "engine/ParallelCut.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/Workers.h"
+
+namespace reversi {
+namespace {
+
+// An invocation is split over the threads when it has at least this much
+// depth left; below that its replies are too small to be worth handing out.
+constexpr int32_t kMinSplitDepth = 5;
+
+bool Better(char colour, int32_t value, int32_t than) {
+  return colour == kBlack ? value > than : value < than;
+}
+
+bool Stops(char colour, int32_t value, int32_t cutBound) {
+  return colour == kBlack ? value < cutBound : value > cutBound;
+}
+
+int32_t StartBest(char colour) { return colour == kBlack ? -kStartBest : kStartBest; }
+
+// One search of a reply, with the childBound it was given and the range of
+// childBounds for which its answer holds.
+struct Result {
+  int32_t guess;
+  int32_t value;
+  int32_t replyX;  // the reply's choice, -1 when it chose none
+  int32_t replyY;
+  int64_t leaves;
+  int32_t lo;
+  int32_t hi;
+  bool eligible() const { return replyX != -1; }
+  bool Holds(int32_t bound) const { return lo <= bound && bound <= hi; }
+};
+
+struct Task;
+
+struct Move {
+  int32_t x;
+  int32_t y;
+  std::array<char, kBoardBytes> board;  // the position after the move
+  std::vector<Result> results;
+  std::vector<Task*> inFlight;  // queued or running
+  // Once the move is taken: its answer, and at the first level the leaves
+  // of its whole subtree.
+  bool taken = false;
+  Result answer{};
+};
+
+struct Task {
+  int32_t level;
+  int32_t move;
+  int32_t guess;  // the childBound the reply is searched with
+  bool running = false;
+  std::atomic<bool> cancel{false};
+};
+
+// One invocation on the line of first moves. Its first move's reply is the
+// next level's invocation, except at the last level.
+struct Node {
+  int32_t depth;
+  char colour;
+  int32_t cutBound;
+  int32_t childBound;
+  std::vector<Move> moves;
+  // Taken so far, in scan order.
+  int32_t next = 0;
+  int32_t best;
+  int32_t chosen = -1;
+  bool done = false;
+  int64_t takenLeaves = 0;  // the count when the last move was taken
+  // What the invocation is expected to return, from the moves taken and
+  // the answers searched ahead; valid once every move before the first one
+  // not yet searched has an answer of some kind.
+  bool expected = false;
+  int32_t expectedBest = 0;
+  bool expectedChose = false;
+};
+
+// A host for a worker's kernel search: no events, and a stop when the
+// program closes or the piece of work is no longer wanted.
+class TaskHost final : public SearchHost {
+ public:
+  TaskHost(const std::atomic<bool>& stop, const std::atomic<bool>& cancel) : stop_(stop), cancel_(cancel) {}
+  void Progress(int32_t, int32_t) override {}
+  void TraceDraw() override {}
+  void ShowCells(int32_t, const int32_t*) override {}
+  void ShowMoveScores(const MoveScoreMark*, int32_t) override {}
+  void Pause() override {}
+  void Pump() override {}
+  bool Stopped() override {
+    return stop_.load(std::memory_order_relaxed) || cancel_.load(std::memory_order_relaxed);
+  }
+
+ private:
+  const std::atomic<bool>& stop_;
+  const std::atomic<bool>& cancel_;
+};
+
+// Gives the pacer one reading of the clock, so that its host gets its
+// events run once the interval has passed.
+bool PumpPacer(Pacer* pacer) {
+  for (uint32_t i = 0; i < Pacer::kNodesPerClockRead; ++i)
+    if (pacer->Tick()) return true;
+  return pacer->stopped();
+}
+
+class CutDriver {
+ public:
+  CutDriver(const SubtreeKernel& kernel, int32_t n, int32_t cellCount, CutTrial* trial)
+      : kernel_(kernel), n_(n), cellCount_(cellCount), trial_(trial) {}
+
+  // Lays out the line of first moves from the position; false when there
+  // is nothing to split.
+  bool Build(const char* board, int32_t depth, char colour, int32_t cutBound, int32_t childBound) {
+    std::array<char, kBoardBytes> position;
+    std::memcpy(position.data(), board, kBoardBytes);
+    for (;;) {
+      Node node;
+      node.depth = depth;
+      node.colour = colour;
+      node.cutBound = cutBound;
+      node.childBound = childBound;
+      node.best = StartBest(colour);
+      for (int32_t x = 0; x < n_; ++x) {
+        for (int32_t y = 0; y < n_; ++y) {
+          if (!CanPlace(position.data(), n_, colour, x, y)) continue;
+          Move m;
+          m.x = x;
+          m.y = y;
+          m.board = position;
+          PlaceStone(m.board.data(), n_, colour, x, y);
+          if (GameResult(m.board.data(), n_) != kGameOn) {
+            // A move that fills the board is a leaf at any depth.
+            int32_t cellScore[kBoardBytes];
+            const int32_t v = Evaluate(m.board.data(), n_, cellCount_, cellScore);
+            // A leaf: always eligible, whatever the bounds.
+            m.results.push_back({node.best, v, 0, 0, 1, INT32_MIN, INT32_MAX});
+          }
+          node.moves.push_back(std::move(m));
+        }
+      }
+      const bool deeper = !node.moves.empty() && node.moves[0].results.empty() && depth - 1 >= kMinSplitDepth;
+      if (nodes_.empty() && node.moves.size() < 2 && !deeper) return false;
+      const int32_t nextCut = node.childBound;
+      const int32_t nextChild = node.best;
+      std::array<char, kBoardBytes> after = deeper ? node.moves[0].board : position;
+      nodes_.push_back(std::move(node));
+      if (!deeper) break;
+      position = after;
+      --depth;
+      colour = Opponent(colour);
+      cutBound = nextCut;
+      childBound = nextChild;
+    }
+    last_ = static_cast<int32_t>(nodes_.size()) - 1;
+    std::lock_guard<std::mutex> lock(mutex_);
+    Advance();
+    return true;
+  }
+
+  // The body of every worker thread.
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return finished_ || Stopped() || !queue_.empty(); });
+      if (finished_ || Stopped()) return;
+      Task* task = Pick();
+      if (!task) continue;
+      task->running = true;
+      const Node& node = nodes_[task->level];
+      const Move& move = node.moves[task->move];
+      lock.unlock();
+
+      TaskHost host(stop_, task->cancel);
+      Pacer pacer(&host);
+      int64_t leaves = 0;
+      int32_t x = -1, y = -1, lo = 0, hi = 0;
+      const int32_t value =
+          kernel_.CutInterval(move.board.data(), n_, cellCount_, node.depth - 1, Opponent(node.colour), x, y,
+                              node.childBound, task->guess, leaves, lo, hi, &pacer);
+
+      lock.lock();
+      Move& owner = nodes_[task->level].moves[task->move];
+      const bool wanted = !task->cancel.load() && !Stopped() && !pacer.stopped();
+      const int32_t guess = task->guess;
+      Drop(task);
+      if (wanted) {
+        owner.results.push_back({guess, value, x, y, leaves, lo, hi});
+        Advance();
+      }
+      wake_.notify_all();
+    }
+  }
+
+  // Stops every worker at once (the program is closing).
+  void Stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    StopLocked();
+  }
+
+  int64_t Committed() const { return committed_.load(std::memory_order_relaxed); }
+
+  // Waits until the first level's move at (x, y) is taken and gives its
+  // answer; the pacer (may be null) is kept going meanwhile, with `leaves`
+  // showing base plus what is taken inside the move so far. False when
+  // there is no such move or the search stopped first.
+  bool WaitTaken(int32_t x, int32_t y, Result& answer, int64_t& leaves, Pacer* pacer) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const Node& root = nodes_[0];
+    int32_t j = 0;
+    const int32_t count = static_cast<int32_t>(root.moves.size());
+    while (j < count && (root.moves[j].x != x || root.moves[j].y != y)) ++j;
+    if (j == count) return false;
+    const Move& move = root.moves[j];
+    const int64_t base = leaves;
+    for (;;) {
+      if (move.taken) break;
+      if (Stopped() || root.done) return false;
+      wake_.wait_for(lock, std::chrono::milliseconds(10),
+                     [&] { return move.taken || Stopped() || root.done; });
+      if (move.taken || !pacer) continue;
+      const int64_t inside =
+          root.next == j ? committed_.load(std::memory_order_relaxed) - root.takenLeaves : 0;
+      lock.unlock();
+      leaves = base + inside;
+      const bool stop = PumpPacer(pacer);
+      lock.lock();
+      if (stop) {
+        StopLocked();
+        return false;
+      }
+    }
+    answer = move.answer;
+    leaves = base + answer.leaves;
+    return true;
+  }
+
+  int32_t Answer(int32_t& bestX, int32_t& bestY) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Node& root = nodes_[0];
+    bestX = root.chosen < 0 ? -1 : root.moves[root.chosen].x;
+    bestY = root.chosen < 0 ? -1 : root.moves[root.chosen].y;
+    return root.best;
+  }
+
+  ~CutDriver() {
+    for (Task* t : queue_) delete t;
+  }
+
+ private:
+  bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
+
+  void StopLocked() {
+    stop_.store(true);
+    CancelAll();
+    wake_.notify_all();
+  }
+
+  void CancelAll() {
+    for (Node& node : nodes_)
+      for (Move& m : node.moves)
+        for (Task* t : m.inFlight) t->cancel.store(true);
+  }
+
+  // Takes every move that can be taken, bottom-up, and plans the searches
+  // ahead. Under the lock.
+  void Advance() {
+    for (int32_t level = last_; level >= 0; --level) {
+      Node& node = nodes_[level];
+      if (!node.done) Take(level);
+      if (!node.done) Plan(level);
+    }
+    if (nodes_[0].done && !finished_) {
+      finished_ = true;
+      CancelAll();
+    }
+  }
+
+  void Take(int32_t level) {
+    Node& node = nodes_[level];
+    while (node.next < static_cast<int32_t>(node.moves.size())) {
+      const int32_t j = node.next;
+      Move& move = node.moves[j];
+      if (j == 0 && level < last_) {
+        const Node& below = nodes_[level + 1];
+        if (!below.done) return;
+        move.answer.value = below.best;
+        move.answer.replyX = below.chosen < 0 ? -1 : below.moves[below.chosen].x;
+        move.answer.replyY = below.chosen < 0 ? -1 : below.moves[below.chosen].y;
+      } else {
+        const Result* r = Find(move, node.best);
+        if (!r) {
+          const bool again = !move.results.empty();
+          if (Ensure(level, j, node.best) && again && trial_) ++trial_->searchedAgain;
+          return;
+        }
+        move.answer = *r;
+        if (trial_ && r->guess != node.best) ++trial_->takenAhead;
+        committed_.fetch_add(r->leaves, std::memory_order_relaxed);
+      }
+      // Everything counted since the level's last move was taken belongs to
+      // this move; at the first level that is its whole subtree.
+      const int64_t committed = committed_.load(std::memory_order_relaxed);
+      move.answer.leaves = committed - node.takenLeaves;
+      node.takenLeaves = committed;
+      move.taken = true;
+      const int32_t value = move.answer.value;
+      if (move.answer.eligible() && Better(node.colour, value, node.best)) {
+        node.best = value;
+        node.chosen = j;
+      }
+      // Searches of the move with other bounds are of no more use.
+      for (Task* t : node.moves[j].inFlight) t->cancel.store(true);
+      ++node.next;
+      if (Stops(node.colour, value, node.cutBound)) {
+        for (Move& m : node.moves)
+          for (Task* t : m.inFlight) t->cancel.store(true);
+        break;
+      }
+    }
+    node.done = true;
+  }
+
+  // Forgets a task that is off the queue.
+  void Drop(Task* task) {
+    std::vector<Task*>& inFlight = nodes_[task->level].moves[task->move].inFlight;
+    for (size_t i = 0; i < inFlight.size(); ++i) {
+      if (inFlight[i] == task) {
+        inFlight.erase(inFlight.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    }
+    delete task;
+  }
+
+  static const Result* Find(const Move& m, int32_t bound) {
+    for (const Result& r : m.results)
+      if (r.Holds(bound)) return &r;
+    return nullptr;
+  }
+
+  // Makes sure that move j of the level is being searched with this guess,
+  // or has an answer that holds for it; true when that takes a search that
+  // was not under way.
+  bool Ensure(int32_t level, int32_t j, int32_t guess) {
+    Move& m = nodes_[level].moves[j];
+    if (Find(m, guess)) return false;
+    for (Task* t : m.inFlight)
+      if (t->guess == guess && !t->cancel.load()) return false;
+    for (Task* t : m.inFlight) {
+      if (!t->running && !t->cancel.load()) {
+        t->guess = guess;
+        return true;
+      }
+    }
+    Task* t = new Task;
+    t->level = level;
+    t->move = j;
+    t->guess = guess;
+    m.inFlight.push_back(t);
+    queue_.push_back(t);
+    return true;
+  }
+
+  // Searches the moves after the next one ahead, each with the best it is
+  // expected to get: the best so far, raised by what the moves in between
+  // are expected to score (a move with no answer yet by nothing).
+  void Plan(int32_t level) {
+    Node& node = nodes_[level];
+    node.expected = false;
+    int32_t best = node.best;
+    bool chose = node.chosen != -1;
+    const int32_t count = static_cast<int32_t>(node.moves.size());
+    for (int32_t j = node.next; j < count; ++j) {
+      if (j > node.next) Ensure(level, j, trial_ ? best + trial_->skew : best);
+      // What move j is expected to score.
+      int32_t value;
+      bool eligible;
+      if (j == 0 && level < last_) {
+        const Node& below = nodes_[level + 1];
+        if (!below.expected) return;
+        value = below.expectedBest;
+        eligible = below.expectedChose;
+      } else {
+        const Move& m = node.moves[j];
+        const Result* r = Find(m, best);
+        if (!r && !m.results.empty()) r = &m.results.back();
+        // Not searched yet: expected not to change the best.
+        if (!r) continue;
+        value = r->value;
+        eligible = r->eligible();
+      }
+      if (eligible && Better(node.colour, value, best)) {
+        best = value;
+        chose = true;
+      }
+      if (Stops(node.colour, value, node.cutBound)) break;
+    }
+    node.expected = true;
+    node.expectedBest = best;
+    node.expectedChose = chose;
+  }
+
+  // The next piece of work: the one that the moves taken wait for, deepest
+  // level first, then the others by level, deepest first, and scan order.
+  Task* Pick() {
+    // Work that is no longer wanted is dropped here.
+    for (size_t i = 0; i < queue_.size();) {
+      if (queue_[i]->cancel.load()) {
+        Drop(queue_[i]);
+        queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
+    }
+    if (queue_.empty()) return nullptr;
+    size_t pick = 0;
+    auto rank = [&](const Task* t) {
+      const Node& node = nodes_[t->level];
+      const bool waitedFor = node.next == t->move && node.best == t->guess;
+      return std::array<int64_t, 3>{waitedFor ? 0 : 1, -t->level, t->move};
+    };
+    for (size_t i = 1; i < queue_.size(); ++i)
+      if (rank(queue_[i]) < rank(queue_[pick])) pick = i;
+    Task* t = queue_[pick];
+    queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(pick));
+    return t;
+  }
+
+  const SubtreeKernel& kernel_;
+  const int32_t n_;
+  const int32_t cellCount_;
+  std::vector<Node> nodes_;
+  int32_t last_ = 0;
+  std::vector<Task*> queue_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool finished_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<int64_t> committed_{0};
+  CutTrial* const trial_;
+};
+
+}  // namespace
+
+int32_t ThreadedCut(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
+                    int32_t depth, char colour, int32_t& bestX, int32_t& bestY, int32_t cutBound,
+                    int32_t childBound, int64_t& leaves, int32_t threads, Pacer* pacer) {
+  return ThreadedCut(kernel, board, n, cellCount, depth, colour, bestX, bestY, cutBound, childBound, leaves,
+                     threads, pacer, nullptr);
+}
+
+int32_t ThreadedCut(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
+                    int32_t depth, char colour, int32_t& bestX, int32_t& bestY, int32_t cutBound,
+                    int32_t childBound, int64_t& leaves, int32_t threads, Pacer* pacer, CutTrial* trial) {
+  const bool splits = threads > 1 && depth >= kMinSplitDepth && (colour == kBlack || colour == kWhite) &&
+                      !(pacer && pacer->stopped());
+  CutDriver driver(kernel, n, cellCount, trial);
+  if (!splits || !driver.Build(board, depth, colour, cutBound, childBound))
+    return kernel.Cut(board, n, cellCount, depth, colour, bestX, bestY, cutBound, childBound, leaves, pacer);
+
+  const int64_t before = leaves;
+  if (pacer) {
+    ParallelFor(
+        threads, threads, [&](int32_t) { driver.Work(); },
+        [&] {
+          leaves = before + driver.Committed();
+          if (PumpPacer(pacer)) driver.Stop();
+        });
+  } else {
+    ParallelFor(threads, threads, [&](int32_t) { driver.Work(); });
+  }
+  leaves = before + driver.Committed();
+  return driver.Answer(bestX, bestY);
+}
+
+struct CutLookAhead::Impl {
+  Impl(const SubtreeKernel& kernel, int32_t n, int32_t cellCount) : driver(kernel, n, cellCount, nullptr) {}
+  CutDriver driver;
+  std::thread workers;
+};
+
+CutLookAhead::CutLookAhead(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
+                           int32_t depth, char colour, int32_t cutBound, int32_t childBound,
+                           int32_t threads) {
+  if (threads <= 1 || depth < kMinSplitDepth || (colour != kBlack && colour != kWhite)) return;
+  impl_ = std::make_unique<Impl>(kernel, n, cellCount);
+  if (!impl_->driver.Build(board, depth, colour, cutBound, childBound)) {
+    impl_.reset();
+    return;
+  }
+  Impl* impl = impl_.get();
+  impl_->workers = std::thread(
+      [impl, threads] { ParallelFor(threads, threads, [impl](int32_t) { impl->driver.Work(); }); });
+}
+
+CutLookAhead::~CutLookAhead() {
+  if (!impl_) return;
+  impl_->driver.Stop();
+  impl_->workers.join();
+}
+
+bool CutLookAhead::Active() const { return impl_ != nullptr; }
+
+bool CutLookAhead::Take(int32_t x, int32_t y, int32_t& value, int32_t& replyX, int32_t& replyY,
+                        int64_t& leaves, Pacer* pacer) {
+  Result answer;
+  if (!impl_ || !impl_->driver.WaitTaken(x, y, answer, leaves, pacer)) return false;
+  value = answer.value;
+  replyX = answer.replyX;
+  replyY = answer.replyY;
+  return true;
+}
+
+}  // namespace reversi

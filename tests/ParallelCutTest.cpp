@@ -1,0 +1,430 @@
+// The cut search on several threads against the one-thread kernel and the
+// cell-by-cell search: the same value, move and leaf count on positions of
+// every size, both colours, top-level and narrow bounds, with 1, 2 and 8
+// threads; answers searched ahead both taken and searched again; the range
+// of bounds a reply's answer holds for, against the kernel run at every
+// bound; the answers of a search ahead taken move by move; the engine
+// command on any thread count; and the threads' stop and the pacer's
+// pumping.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SearchCommand.h"
+#include "TestBoards.h"
+#include "engine/Engine.h"
+#include "engine/FastKernel.h"
+#include "engine/ParallelCut.h"
+
+namespace reversi {
+namespace {
+
+using test::StartBoard;
+using test::TestBoard;
+using test::ToRows;
+
+struct Answer {
+  int32_t value;
+  int32_t x;
+  int32_t y;
+  int64_t leaves;
+  bool operator==(const Answer& o) const {
+    return value == o.value && x == o.x && y == o.y && leaves == o.leaves;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Answer& a) {
+  return out << "(" << a.x << ", " << a.y << ") value " << a.value << " leaves " << a.leaves;
+}
+
+struct Case {
+  TestBoard board;
+  char colour;
+  int32_t depth;
+  int32_t cutBound;
+  int32_t childBound;
+};
+
+std::string Describe(const Case& c) {
+  std::ostringstream text;
+  text << c.board.n << "x" << c.board.n << " colour " << c.colour << " depth " << c.depth << " bounds "
+       << c.cutBound << "/" << c.childBound << "\n";
+  for (const std::string& row : ToRows(c.board)) text << "  " << row << "\n";
+  return text.str();
+}
+
+int Empties(const TestBoard& b) {
+  int empty = 0;
+  for (int x = 0; x < b.n; ++x)
+    for (int y = 0; y < b.n; ++y) empty += b.at(x, y) == kEmpty;
+  return empty;
+}
+
+std::vector<std::pair<int, int>> LegalMoves(const TestBoard& b, char colour) {
+  std::vector<std::pair<int, int>> moves;
+  for (int x = 0; x < b.n; ++x)
+    for (int y = 0; y < b.n; ++y)
+      if (CanPlace(b.data(), b.n, colour, x, y)) moves.push_back({x, y});
+  return moves;
+}
+
+// Positions of random games on an n x n board: `count` of them, taken at
+// random plies (late ones more often), with the side to move.
+std::vector<std::pair<TestBoard, char>> Positions(int n, int count, std::mt19937& rng) {
+  std::vector<std::pair<TestBoard, char>> out;
+  while (static_cast<int>(out.size()) < count) {
+    TestBoard b = StartBoard(n);
+    char side = kBlack;
+    const int keepBelow = 4 + static_cast<int>(rng() % static_cast<unsigned>(n * n - 4));
+    for (;;) {
+      if (Empties(b) <= keepBelow && rng() % 3 == 0) {
+        out.push_back({b, side});
+        break;
+      }
+      auto moves = LegalMoves(b, side);
+      if (moves.empty()) {
+        if (LegalMoves(b, Opponent(side)).empty()) break;
+        side = Opponent(side);
+        continue;
+      }
+      const auto [x, y] = moves[rng() % moves.size()];
+      PlaceStone(b.data(), n, side, x, y);
+      side = Opponent(side);
+    }
+  }
+  return out;
+}
+
+Answer KernelCut(const Case& c, int32_t depth, int32_t childBound) {
+  const SubtreeKernel* kernel = FastKernelFor(c.board.n);
+  Answer a{0, 7, 7, 0};
+  a.value = kernel->Cut(c.board.data(), c.board.n, c.board.n * c.board.n, depth, c.colour, a.x, a.y,
+                        c.cutBound, childBound, a.leaves, nullptr);
+  return a;
+}
+
+Answer Threaded(const Case& c, int32_t threads, Pacer* pacer = nullptr, CutTrial* trial = nullptr) {
+  const SubtreeKernel* kernel = FastKernelFor(c.board.n);
+  const int64_t before = 1000;  // added to, not overwritten
+  Answer a{0, 7, 7, before};
+  a.value = ThreadedCut(*kernel, c.board.data(), c.board.n, c.board.n * c.board.n, c.depth, c.colour, a.x,
+                        a.y, c.cutBound, c.childBound, a.leaves, threads, pacer, trial);
+  a.leaves -= before;
+  return a;
+}
+
+Answer CellByCell(const Case& c) {
+  TestBoard b = c.board;
+  int32_t cellScore[kBoardBytes];
+  SearchSettings settings;
+  settings.depthSetting = -1;
+  Answer a{0, 7, 7, 0};
+  SearchContext ctx(b.data(), b.n, b.n * b.n, cellScore, &a.leaves, &settings);
+  a.value = CutSearch(ctx, c.depth, c.colour, a.x, a.y, c.cutBound, c.childBound);
+  return a;
+}
+
+// Cases for the threaded search: on every size, depths from 5 (the least
+// that is split) up to what a leaf budget allows, half of them from the
+// top-level bounds and the others from narrow bounds that stop the first
+// invocations too.
+const std::vector<Case>& ThreadedCases() {
+  static const std::vector<Case> cases = [] {
+    std::mt19937 rng(0xC07);
+    std::vector<Case> out;
+    for (int n = kMinSize; n <= kMaxSize; ++n) {
+      for (auto& [board, side] : Positions(n, n <= 10 ? 10 : 5, rng)) {
+        Case c{board, rng() % 4 == 0 ? Opponent(side) : side, 5, 0, 0};
+        if (rng() % 2 == 0) {
+          c.cutBound = c.colour == kBlack ? -kTopBound : kTopBound;
+          c.childBound = -c.cutBound;
+        } else {
+          c.cutBound = static_cast<int32_t>(rng() % 81) - 40;
+          c.childBound = static_cast<int32_t>(rng() % 81) - 40;
+        }
+        // As deep as 9 while the search stays small.
+        int64_t leaves = KernelCut(c, c.depth, c.childBound).leaves;
+        while (c.depth < 9 && leaves < 8000) leaves = KernelCut(c, ++c.depth, c.childBound).leaves;
+        if (leaves > 400000) continue;
+        out.push_back(c);
+      }
+    }
+    return out;
+  }();
+  return cases;
+}
+
+TEST(ThreadedCut, SameAnswersAsTheKernelAndCellByCell) {
+  const std::vector<Case>& cases = ThreadedCases();
+  ASSERT_GE(cases.size(), 100u);
+  int failures = 0, againstCells = 0, deep = 0;
+  for (const Case& c : cases) {
+    const Answer kernel = KernelCut(c, c.depth, c.childBound);
+    if (c.depth >= 7) ++deep;
+    if (kernel.leaves < 20000) {
+      ++againstCells;
+      const Answer cells = CellByCell(c);
+      if (!(cells == kernel)) {
+        ADD_FAILURE() << Describe(c) << "cell by cell " << cells << ", kernel " << kernel;
+        ++failures;
+      }
+    }
+    for (int32_t threads : {1, 2, 8}) {
+      const Answer threaded = Threaded(c, threads);
+      if (!(threaded == kernel)) {
+        ADD_FAILURE() << Describe(c) << threads << " threads " << threaded << ", kernel " << kernel;
+        ++failures;
+      }
+    }
+    ASSERT_LT(failures, 10) << "stopping after ten differences";
+  }
+  EXPECT_GE(againstCells, 50);
+  EXPECT_GE(deep, 30) << "searches of depth 7 or more";
+}
+
+// Answers searched ahead with a bound a little off are taken where their
+// range holds the real best; with bounds far off they never hold and the
+// moves are searched again. Either way the answer is exact.
+TEST(ThreadedCut, AnswersSearchedAheadTakenOrSearchedAgain) {
+  const std::vector<Case>& cases = ThreadedCases();
+  struct Row {
+    int32_t skew;
+    bool expectTaken;
+    bool expectAgain;
+  };
+  const Row rows[] = {{2, true, false}, {-3, true, false}, {5000, false, true}, {-5000, false, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("skew " + std::to_string(row.skew));
+    CutTrial total;
+    for (size_t i = 0; i < cases.size(); i += 2) {
+      const Case& c = cases[i];
+      CutTrial trial;
+      trial.skew = row.skew;
+      const Answer threaded = Threaded(c, 4, nullptr, &trial);
+      ASSERT_EQ(threaded, KernelCut(c, c.depth, c.childBound)) << Describe(c);
+      total.takenAhead += trial.takenAhead;
+      total.searchedAgain += trial.searchedAgain;
+    }
+    if (row.expectTaken) {
+      EXPECT_GT(total.takenAhead, 0);
+    }
+    if (row.expectAgain) {
+      EXPECT_GT(total.searchedAgain, 0);
+    }
+  }
+}
+
+// The range that CutInterval reports for a reply's childBound B: it holds
+// B, the plain kernel gives the same answer at every bound inside it, and
+// at a finite end the answer just outside almost always differs (the range
+// is not needlessly narrow). Depths 1 and 2 put the measured stop tests in
+// leaf invocations and their parents, positions with one or two empty cells
+// into the full-board leaves.
+TEST(CutInterval, HoldsOverItsRangeAgainstEveryBound) {
+  std::mt19937 rng(0x1A7);
+  int checked = 0, ends = 0, endsDiffer = 0, bounded = 0;
+  for (int n = kMinSize; n <= kMaxSize; n += (n < 10 ? 1 : 3)) {
+    for (auto& [board, side] : Positions(n, 12, rng)) {
+      for (int32_t depth = 1; depth <= 4; ++depth) {
+        Case c{board, side, depth, 0, 0};
+        c.cutBound = rng() % 3 == 0 ? (side == kBlack ? -kTopBound : kTopBound)
+                                    : static_cast<int32_t>(rng() % 61) - 30;
+        if (KernelCut(c, depth, 0).leaves > 30000) continue;
+        const int32_t guess = static_cast<int32_t>(rng() % 61) - 30;
+        const SubtreeKernel* kernel = FastKernelFor(n);
+        Answer a{0, 7, 7, 0};
+        int32_t lo = 0, hi = 0;
+        a.value = kernel->CutInterval(board.data(), n, n * n, depth, side, a.x, a.y, c.cutBound, guess,
+                                      a.leaves, lo, hi, nullptr);
+        ASSERT_LE(lo, guess) << Describe(c);
+        ASSERT_GE(hi, guess) << Describe(c);
+        ASSERT_EQ(a, KernelCut(c, depth, guess)) << Describe(c);
+        if (lo != INT32_MIN || hi != INT32_MAX) ++bounded;
+        for (int32_t b = std::max(lo, guess - 50); b <= std::min(hi, guess + 50); ++b)
+          ASSERT_EQ(KernelCut(c, depth, b), a) << Describe(c) << "bound " << b << " in " << lo << ".." << hi;
+        for (int32_t end : {lo == INT32_MIN ? INT32_MIN : lo - 1, hi == INT32_MAX ? INT32_MAX : hi + 1}) {
+          if (end == INT32_MIN || end == INT32_MAX) continue;
+          ++ends;
+          endsDiffer += !(KernelCut(c, depth, end) == a);
+        }
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GE(checked, 300);
+  EXPECT_GE(bounded, 100);
+  EXPECT_GE(endsDiffer * 10, ends * 9) << endsDiffer << " of " << ends << " ends differ";
+}
+
+// The caller's side of a search ahead: going through the moves in scan
+// order, each answer taken is the kernel's for that move with the real best
+// at that point, leaves included; with one thread nothing is started.
+TEST(CutLookAhead, EachAnswerIsTheKernelsWithTheRealBest) {
+  const std::vector<Case>& cases = ThreadedCases();
+  int taken = 0;
+  for (size_t i = 0; i < cases.size(); i += 3) {
+    const Case& c = cases[i];
+    const int n = c.board.n;
+    const SubtreeKernel* kernel = FastKernelFor(n);
+    EXPECT_FALSE(
+        CutLookAhead(*kernel, c.board.data(), n, n * n, c.depth, c.colour, c.cutBound, c.childBound, 1)
+            .Active());
+    CutLookAhead ahead(*kernel, c.board.data(), n, n * n, c.depth, c.colour, c.cutBound, c.childBound, 4);
+    if (!ahead.Active()) continue;
+    int32_t best = c.colour == kBlack ? -kStartBest : kStartBest;
+    for (auto [x, y] : LegalMoves(c.board, c.colour)) {
+      TestBoard after = c.board;
+      PlaceStone(after.data(), n, c.colour, x, y);
+      if (GameResult(after.data(), n) != kGameOn) continue;  // a leaf, not asked for
+      Case reply{after, Opponent(c.colour), c.depth - 1, c.childBound, best};
+      const Answer expected = KernelCut(reply, reply.depth, best);
+      Answer a{0, 7, 7, 500};
+      ASSERT_TRUE(ahead.Take(x, y, a.value, a.x, a.y, a.leaves, nullptr)) << Describe(c);
+      a.leaves -= 500;
+      ASSERT_EQ(a, expected) << Describe(c) << "move " << x << ", " << y;
+      ++taken;
+      if (a.x != -1 && (c.colour == kBlack ? a.value > best : a.value < best)) best = a.value;
+      if (c.colour == kBlack ? a.value < c.cutBound : a.value > c.cutBound) break;
+    }
+    int64_t leaves = 0;
+    int32_t v = 0, rx = 0, ry = 0;
+    EXPECT_FALSE(ahead.Take(n, n, v, rx, ry, leaves, nullptr)) << "no move there";
+  }
+  EXPECT_GE(taken, 100);
+}
+
+int ThreadsOfProcess() {
+  int count = 0;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(dir)) count += e->d_name[0] != '.';
+    closedir(dir);
+  }
+  return count;
+}
+
+// A host that records its pumps: the thread they come on, the threads of
+// the process then, and the leaf count the caller shows; it asks for the
+// stop after stopAfter pumps (never when 0).
+class RecordingHost : public SearchHost {
+ public:
+  explicit RecordingHost(const int64_t* leaves, int stopAfter) : leaves_(leaves), stopAfter_(stopAfter) {}
+  void Progress(int32_t, int32_t) override {}
+  void TraceDraw() override {}
+  void ShowCells(int32_t, const int32_t*) override {}
+  void ShowMoveScores(const MoveScoreMark*, int32_t) override {}
+  void Pause() override {}
+  void Pump() override {
+    ++pumps;
+    if (std::this_thread::get_id() != caller) offThread = true;
+    mostThreads = std::max(mostThreads, ThreadsOfProcess());
+    if (*leaves_ < lastLeaves) leavesWentBack = true;
+    lastLeaves = *leaves_;
+    if (stopAfter_ && pumps >= stopAfter_ && !stopAsked) {
+      stopAsked = true;
+      stopAt = std::chrono::steady_clock::now();
+    }
+  }
+  bool Stopped() override { return stopAsked; }
+
+  std::thread::id caller = std::this_thread::get_id();
+  int pumps = 0;
+  bool offThread = false;
+  int mostThreads = 0;
+  int64_t lastLeaves = 0;
+  bool leavesWentBack = false;
+  bool stopAsked = false;
+  std::chrono::steady_clock::time_point stopAt;
+
+ private:
+  const int64_t* leaves_;
+  int stopAfter_;
+};
+
+// An 8 x 8 mid-game position whose depth-10 cut search takes a good part
+// of a second on one thread.
+Case DeepCase(int32_t depth) {
+  Case c{test::FromRows({"........", "..W.....", "..WWB...", ".BBWBW..", "..BWWB..", "..WBBB..", "...W....",
+                         "........"}),
+         kBlack, depth, -kTopBound, kTopBound};
+  return c;
+}
+
+// With a pacer, the calling thread pumps while the workers search, the leaf
+// count it shows only grows, and the answer is the kernel's; with one
+// thread no thread is started.
+TEST(ThreadedCut, CallerPumpsWhileWorkersRun) {
+  const Case c = DeepCase(9);
+  const Answer kernel = KernelCut(c, c.depth, c.childBound);
+  const int baseline = ThreadsOfProcess();
+  for (int32_t threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    int64_t leaves = 0;
+    RecordingHost host(&leaves, 0);
+    Pacer pacer(&host);
+    Answer a{0, 7, 7, 0};
+    a.value = ThreadedCut(*FastKernelFor(8), c.board.data(), 8, 64, c.depth, c.colour, a.x, a.y, c.cutBound,
+                          c.childBound, leaves, threads, &pacer);
+    a.leaves = leaves;
+    EXPECT_EQ(a, kernel);
+    EXPECT_GT(host.pumps, 0);
+    EXPECT_FALSE(host.offThread);
+    EXPECT_FALSE(host.leavesWentBack);
+    EXPECT_LE(host.lastLeaves, kernel.leaves);
+    if (threads == 1) {
+      EXPECT_EQ(host.mostThreads, baseline);
+    } else {
+      EXPECT_GT(host.mostThreads, baseline);
+    }
+    EXPECT_EQ(ThreadsOfProcess(), baseline) << "a worker outlived the search";
+  }
+}
+
+// The engine command's cut search with no display: the same line whatever
+// the thread count, and the kernel's answer.
+TEST(ThreadedCut, EngineCommandGivesTheKernelsAnswerOnAnyThreads) {
+  const Case c = DeepCase(8);
+  const Answer kernel = KernelCut(c, c.depth, c.childBound);
+  for (int32_t threads : {1, 2, 8}) {
+    cli::SearchOptions options;
+    options.depth = c.depth;
+    options.threads = threads;
+    cli::Position pos;
+    pos.n = 8;
+    std::copy(c.board.cells.begin(), c.board.cells.end(), pos.board.begin());
+    std::ostringstream events;
+    const cli::SearchResult r = cli::RunSearch(options, pos, events);
+    EXPECT_EQ((Answer{r.value, r.x, r.y, r.leaves}), kernel) << threads << " threads";
+    EXPECT_EQ(events.str(), "");
+  }
+}
+
+// A stop asked for in the middle of a search far too deep to finish ends
+// every worker promptly (the machine may be busy: the limit here is loose).
+TEST(ThreadedCut, StopEndsEveryWorker) {
+  const Case c = DeepCase(16);
+  const int baseline = ThreadsOfProcess();
+  int64_t leaves = 0;
+  RecordingHost host(&leaves, 5);
+  Pacer pacer(&host);
+  int32_t x = 0, y = 0;
+  ThreadedCut(*FastKernelFor(8), c.board.data(), 8, 64, c.depth, c.colour, x, y, c.cutBound, c.childBound,
+              leaves, 8, &pacer);
+  const auto end = std::chrono::steady_clock::now();
+  ASSERT_TRUE(host.stopAsked);
+  EXPECT_TRUE(pacer.stopped());
+  EXPECT_LT(std::chrono::duration<double>(end - host.stopAt).count(), 2.0);
+  EXPECT_EQ(ThreadsOfProcess(), baseline);
+}
+
+}  // namespace
+}  // namespace reversi
