@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Workers.h"
@@ -55,9 +56,11 @@ TEST(Workers, EveryIndexRunsOnce) {
             [&](int32_t i) {
               ++runs[i];
               if (wait && i == 0) {
-                // Long enough for the waiting caller to be called at least once.
-                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
-                while (std::chrono::steady_clock::now() < until) {
+                // Runs until the waiting caller has been called at least
+                // once (or a long time has passed, for the check to fail).
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (waits.load() == 0 && std::chrono::steady_clock::now() < until) {
+                  std::this_thread::yield();
                 }
               }
             },
