@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     leaves = 0;
     QElapsedTimer clock;
     clock.start();
-    const int32_t bound = side == reversi::kBlack ? -reversi::kTopBound : reversi::kTopBound;
+    const int32_t bound = reversi::TopCutBound(side);
     v = reversi::FastKernelFor(n)->Cut(copy, n, n * n, depth, side, x, y, bound, -bound, leaves, nullptr);
     return clock.nsecsElapsed() / 1e9;
   };

@@ -70,11 +70,8 @@ class Recorder : public cli::EventPrinter {
   std::vector<MoveScoreMark> pendingMarks_;
 };
 
-struct Outcome {
-  int32_t value = 0;
-  int32_t x = -1;
-  int32_t y = -1;
-  int64_t leaves = 0;
+// A search's answer and the display events it raised, in order.
+struct Outcome : SearchAnswer {
   std::vector<Event> events;
 };
 
@@ -98,7 +95,7 @@ Outcome RunWith(const Job& job, const SubtreeKernel* kernel) {
   ctx.kernel = kernel;
   ctx.pacer = &pacer;
   if (job.cut) {
-    const int32_t bound = job.colour == kBlack ? -kTopBound : kTopBound;
+    const int32_t bound = TopCutBound(job.colour);
     o.value = CutSearch(ctx, job.depth, job.colour, o.x, o.y, bound, -bound);
   } else {
     o.value = FullSearch(ctx, job.depth, job.colour, o.x, o.y);

@@ -115,7 +115,7 @@ class NoDisplays : public ::testing::Test {
     SearchContext ctx(b.data(), b.n, b.n * b.n, cellScore, &leaves, &settings);
     leaves = 0;
     if (c.cut) {
-      const int32_t bound = c.colour == kBlack ? -kTopBound : kTopBound;
+      const int32_t bound = TopCutBound(c.colour);
       return CutSearch(ctx, c.depth, c.colour, x, y, bound, -bound);
     }
     return FullSearch(ctx, c.depth, c.colour, x, y);

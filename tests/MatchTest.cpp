@@ -99,7 +99,7 @@ Move Expected(TForm1& form, const Position& p, char side) {
   settings.depthSetting = form.SpinEdit2->value();
   SearchContext ctx(copy.cells, p.n, p.n * p.n, cellScore, &leaves, &settings);
   Move m;
-  const int32_t bound = side == kBlack ? -kTopBound : kTopBound;
+  const int32_t bound = TopCutBound(side);
   if (form.CheckBox4->isChecked())
     CutSearch(ctx, settings.depthSetting, side, m.x, m.y, bound, -bound);
   else

@@ -146,7 +146,7 @@ const std::vector<Case>& ThreadedCases() {
       for (auto& [board, side] : Positions(n, n <= 10 ? 10 : 5, rng)) {
         Case c{board, rng() % 4 == 0 ? Opponent(side) : side, 5, 0, 0};
         if (rng() % 2 == 0) {
-          c.cutBound = c.colour == kBlack ? -kTopBound : kTopBound;
+          c.cutBound = TopCutBound(c.colour);
           c.childBound = -c.cutBound;
         } else {
           c.cutBound = static_cast<int32_t>(rng() % 81) - 40;
@@ -237,8 +237,7 @@ TEST(CutInterval, HoldsOverItsRangeAgainstEveryBound) {
     for (auto& [board, side] : Positions(n, 12, rng)) {
       for (int32_t depth = 1; depth <= 4; ++depth) {
         Case c{board, side, depth, 0, 0};
-        c.cutBound = rng() % 3 == 0 ? (side == kBlack ? -kTopBound : kTopBound)
-                                    : static_cast<int32_t>(rng() % 61) - 30;
+        c.cutBound = rng() % 3 == 0 ? (TopCutBound(side)) : static_cast<int32_t>(rng() % 61) - 30;
         if (KernelCut(c, depth, 0).leaves > 30000) continue;
         const int32_t guess = static_cast<int32_t>(rng() % 61) - 30;
         const SubtreeKernel* kernel = FastKernelFor(n);

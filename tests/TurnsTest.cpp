@@ -22,13 +22,8 @@
 namespace reversi::test {
 namespace {
 
-struct Choice {
-  int32_t x, y, value;
-  int64_t leaves;
-};
-
 // What the computer's search picks for side on the window's board now.
-Choice Expected(TForm1& form, char side) {
+SearchAnswer Expected(TForm1& form, char side) {
   char copy[kBoardBytes];
   std::memcpy(copy, Board, kBoardBytes);
   int32_t cellScore[kBoardBytes];
@@ -36,8 +31,8 @@ Choice Expected(TForm1& form, char side) {
   SearchSettings settings;
   settings.depthSetting = form.SpinEdit2->value();
   SearchContext ctx(copy, BoardSize, CellCount, cellScore, &leaves, &settings);
-  Choice c{-1, -1, 0, 0};
-  const int32_t bound = side == kBlack ? -kTopBound : kTopBound;
+  SearchAnswer c;
+  const int32_t bound = TopCutBound(side);
   c.value = form.CheckBox4->isChecked() ? CutSearch(ctx, settings.depthSetting, side, c.x, c.y, bound, -bound)
                                         : FullSearch(ctx, settings.depthSetting, side, c.x, c.y);
   c.leaves = leaves;
@@ -79,7 +74,7 @@ TEST_F(Turns, AClickPlaysAndTheComputerAnswers) {
     const auto afterHuman = After(kStart6, kBlack, 1, 3);
     SetPosition(*form, afterHuman);
     form->ComboBox1->setEditText("白");
-    const Choice c = Expected(*form, kWhite);
+    const SearchAnswer c = Expected(*form, kWhite);
     form->NewGame();
     QTest::mouseClick(form->Image1, button, Qt::ShiftModifier, CellCentre(1, 3));
     EXPECT_EQ(BoardRows(), After(afterHuman, kWhite, c.x, c.y));
@@ -175,7 +170,7 @@ TEST_F(Turns, ComputerWithoutAMoveStillToggles) {
 TEST_F(Turns, PassAndLetTheComputerMove) {
   // "让电脑下子" at the start: the computer plays black.
   form->NewGame();
-  const Choice black = Expected(*form, kBlack);
+  const SearchAnswer black = Expected(*form, kBlack);
   form->BitBtn2->click();
   EXPECT_EQ(BoardRows(), After(kStart6, kBlack, black.x, black.y));
   EXPECT_EQ(form->ComboBox1->currentText(), "白");
@@ -184,7 +179,7 @@ TEST_F(Turns, PassAndLetTheComputerMove) {
   // "PASS" at the start: black passes, the computer plays white.
   form->NewGame();
   form->ComboBox1->setEditText("白");
-  const Choice white = Expected(*form, kWhite);
+  const SearchAnswer white = Expected(*form, kWhite);
   form->ComboBox1->setEditText("黑");
   form->BitBtn3->click();
   EXPECT_EQ(BoardRows(), After(kStart6, kWhite, white.x, white.y));
@@ -203,7 +198,7 @@ TEST_F(Turns, NothingChangesTheBoardWhileTheComputerThinks) {
   form->NewGame();
   form->SpinEdit2->setValue(1);
   form->CheckBox2->setChecked(true);  // pause at every move-score display
-  const Choice c = Expected(*form, kBlack);
+  const SearchAnswer c = Expected(*form, kBlack);
   bool acted = false;
   QStringList disabled;
   PauseDriver driver(*form, [&](int pause) {

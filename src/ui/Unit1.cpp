@@ -609,7 +609,7 @@ void TForm1::ComputerMove(int32_t& MoveX, int32_t& MoveY) {
   int32_t bestX = -1, bestY = -1, v;
   const int32_t depth = SpinEdit2->value();
   if (CheckBox4->isChecked()) {
-    const int32_t bound = side == kBlack ? -kTopBound : kTopBound;
+    const int32_t bound = TopCutBound(side);
     v = CutSearch(depth, side, bestX, bestY, bound, -bound);
   } else {
     v = FullSearch(depth, side, bestX, bestY);
