@@ -111,6 +111,87 @@ struct WideBoard {
   }
   static constexpr Array<int32_t, kBits> kWeight = MakeWeights();
 
+#if defined(__SSE2__)
+  // The words of a set two to a vector, the last one padded with a zero
+  // word where the count is odd.
+  static constexpr int kVecs = (kWords + 1) / 2;
+
+  REVERSI_HOT static void ToVecs(const Bits& b, Lanes* v) {
+    for (int j = 0; j < kVecs; ++j) v[j] = Lanes{b.w[2 * j], 2 * j + 1 < kWords ? b.w[2 * j + 1] : 0};
+  }
+
+  // {a[1], b[0]}: the two words around the border of two vectors.
+  REVERSI_HOT static Lanes Middle(Lanes a, Lanes b) {
+    return reinterpret_cast<Lanes>(
+        _mm_shuffle_pd(reinterpret_cast<__m128d>(a), reinterpret_cast<__m128d>(b), 1));
+  }
+
+  // The set moved kShift bits up (positive) or down (negative) in bit
+  // order: each word takes the bits that leave its neighbour.
+  template <int kShift>
+  REVERSI_HOT static void Step(const Lanes* a, Lanes* r) {
+    if constexpr (kShift > 0) {
+      for (int j = kVecs - 1; j >= 0; --j) {
+        const Lanes lower = j == 0
+                                ? reinterpret_cast<Lanes>(_mm_slli_si128(reinterpret_cast<__m128i>(a[0]), 8))
+                                : Middle(a[j - 1], a[j]);
+        r[j] = (a[j] << kShift) | (lower >> (64 - kShift));
+      }
+    } else {
+      constexpr int s = -kShift;
+      for (int j = 0; j < kVecs; ++j) {
+        const Lanes upper = j == kVecs - 1
+                                ? reinterpret_cast<Lanes>(_mm_srli_si128(reinterpret_cast<__m128i>(a[j]), 8))
+                                : Middle(a[j], a[j + 1]);
+        r[j] = (a[j] >> s) | (upper << (64 - s));
+      }
+    }
+  }
+
+  REVERSI_HOT static bool Any(Lanes v) {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(reinterpret_cast<__m128i>(v), zero)) != 0xFFFF;
+  }
+
+  // Adds to moves the cells one step past a run of opponent stones that
+  // starts next to a stone of the mover's, one step of distance at a time,
+  // for as long as some run goes on. (Only the empty ones are kept in the
+  // end.)
+  template <int kShift>
+  REVERSI_HOT static void MovesAlong(const Lanes* me, const Lanes* opp, Lanes* moves) {
+    Lanes front[kVecs];
+    Step<kShift>(me, front);
+    Lanes any = {0, 0};
+    for (int j = 0; j < kVecs; ++j) any |= front[j] &= opp[j];
+    while (Any(any)) {
+      Lanes next[kVecs];
+      Step<kShift>(front, next);
+      any = Lanes{0, 0};
+      for (int j = 0; j < kVecs; ++j) {
+        moves[j] |= next[j];
+        any |= front[j] = next[j] & opp[j];
+      }
+    }
+  }
+
+  static Bits Moves(const Bits& me, const Bits& opp) {
+    Lanes mine[kVecs], theirs[kVecs], reach[kVecs];
+    ToVecs(me, mine);
+    ToVecs(opp, theirs);
+    for (int j = 0; j < kVecs; ++j) reach[j] = Lanes{0, 0};
+    MovesAlong<1>(mine, theirs, reach);
+    MovesAlong<-1>(mine, theirs, reach);
+    MovesAlong<N + 1>(mine, theirs, reach);
+    MovesAlong<-(N + 1)>(mine, theirs, reach);
+    MovesAlong<N + 2>(mine, theirs, reach);
+    MovesAlong<-(N + 2)>(mine, theirs, reach);
+    MovesAlong<N>(mine, theirs, reach);
+    MovesAlong<-N>(mine, theirs, reach);
+    Bits moves;
+    for (int i = 0; i < kWords; ++i) moves.w[i] = reach[i / 2][i % 2] & kArea.w[i] & ~(me.w[i] | opp.w[i]);
+    return moves;
+  }
+#else
   // The set moved kShift bits up (positive) or down (negative).
   template <int kShift>
   REVERSI_HOT static Bits Step(const Bits& a) {
@@ -158,6 +239,7 @@ struct WideBoard {
     for (int i = 0; i < kWords; ++i) moves.w[i] &= kArea.w[i] & ~(me.w[i] | opp.w[i]);
     return moves;
   }
+#endif
 
   // Each line through a cell, from layout 0 to 3, goes up in bit order of
   // layout 0 by these steps: (0, 1), (1, 0), (1, 1), (1, -1).
