@@ -157,20 +157,29 @@ struct WideBoard {
   // starts next to a stone of the mover's, one step of distance at a time,
   // for as long as some run goes on. (Only the empty ones are kept in the
   // end.)
-  template <int kShift>
+  template <int... kShift>
   REVERSI_HOT static void MovesAlong(const Lanes* me, const Lanes* opp, Lanes* moves) {
-    Lanes front[kVecs];
-    Step<kShift>(me, front);
+    constexpr int kDirs = sizeof...(kShift);
+    Lanes front[kDirs][kVecs];
+    {
+      int d = 0;
+      ((Step<kShift>(me, front[d++])), ...);
+    }
     Lanes any = {0, 0};
-    for (int j = 0; j < kVecs; ++j) any |= front[j] &= opp[j];
+    for (int d = 0; d < kDirs; ++d)
+      for (int j = 0; j < kVecs; ++j) any |= front[d][j] &= opp[j];
     while (Any(any)) {
-      Lanes next[kVecs];
-      Step<kShift>(front, next);
-      any = Lanes{0, 0};
-      for (int j = 0; j < kVecs; ++j) {
-        moves[j] |= next[j];
-        any |= front[j] = next[j] & opp[j];
+      Lanes next[kDirs][kVecs];
+      {
+        int d = 0;
+        ((Step<kShift>(front[d], next[d]), ++d), ...);
       }
+      any = Lanes{0, 0};
+      for (int d = 0; d < kDirs; ++d)
+        for (int j = 0; j < kVecs; ++j) {
+          moves[j] |= next[d][j];
+          any |= front[d][j] = next[d][j] & opp[j];
+        }
     }
   }
 
@@ -179,14 +188,19 @@ struct WideBoard {
     ToVecs(me, mine);
     ToVecs(opp, theirs);
     for (int j = 0; j < kVecs; ++j) reach[j] = Lanes{0, 0};
-    MovesAlong<1>(mine, theirs, reach);
-    MovesAlong<-1>(mine, theirs, reach);
-    MovesAlong<N + 1>(mine, theirs, reach);
-    MovesAlong<-(N + 1)>(mine, theirs, reach);
-    MovesAlong<N + 2>(mine, theirs, reach);
-    MovesAlong<-(N + 2)>(mine, theirs, reach);
-    MovesAlong<N>(mine, theirs, reach);
-    MovesAlong<-N>(mine, theirs, reach);
+    // The directions of one round go through one loop: all eight where the
+    // sets are small, two by two where they are large.
+    if constexpr (kVecs == 1) {
+      MovesAlong<1, -1, N + 1, -(N + 1), N + 2, -(N + 2), N, -N>(mine, theirs, reach);
+    } else if constexpr (kVecs == 2) {
+      MovesAlong<1, -1, N + 1, -(N + 1)>(mine, theirs, reach);
+      MovesAlong<N + 2, -(N + 2), N, -N>(mine, theirs, reach);
+    } else {
+      MovesAlong<1, -1>(mine, theirs, reach);
+      MovesAlong<N + 1, -(N + 1)>(mine, theirs, reach);
+      MovesAlong<N + 2, -(N + 2)>(mine, theirs, reach);
+      MovesAlong<N, -N>(mine, theirs, reach);
+    }
     Bits moves;
     for (int i = 0; i < kWords; ++i) moves.w[i] = reach[i / 2][i % 2] & kArea.w[i] & ~(me.w[i] | opp.w[i]);
     return moves;
