@@ -264,18 +264,18 @@ struct WideBoard {
   // + j is the weight of its first j cells.
   static constexpr int kPrefixPerLayout = kCells + 2 * N - 1;
   static constexpr int PrefixBase(int o, int start, int line) { return o * kPrefixPerLayout + start + line; }
-  static constexpr Array<int16_t, 4 * kPrefixPerLayout> MakePrefix() {
-    Array<int16_t, 4 * kPrefixPerLayout> t{};
+  static constexpr Array<int32_t, 4 * kPrefixPerLayout> MakePrefix() {
+    Array<int32_t, 4 * kPrefixPerLayout> t{};
     for (int x = 0; x < N; ++x)
       for (int y = 0; y < N; ++y)
         for (int o = 0; o < 4; ++o) {
           const LinePlace pl = PlaceOf(N, o, x, y);
           for (int j = pl.pos + 1; j <= pl.len; ++j)
-            t[PrefixBase(o, pl.start, pl.line) + j] += static_cast<int16_t>(WeightOf(N, x, y));
+            t[PrefixBase(o, pl.start, pl.line) + j] += WeightOf(N, x, y);
         }
     return t;
   }
-  static constexpr Array<int16_t, 4 * kPrefixPerLayout> kPrefix = MakePrefix();
+  static constexpr Array<int32_t, 4 * kPrefixPerLayout> kPrefix = MakePrefix();
 
   // A position: the stones of each colour in the four layouts, words
   // w[(2 * o + c) * kWords ...] for layout o, c 0 for the side to move and 1
@@ -355,16 +355,16 @@ struct WideBoard {
     for (int o = 0; o < 4; ++o) {
       const uint64_t mine = Load8(p, c.byte[o]) << c.shift[o];
       const uint64_t theirs = Load8(p, c.byte[o] + kWords * 8) << c.shift[o];
-      int32_t above = LowestCell(~(theirs >> 33));
-      int32_t below = __builtin_clzll(~(theirs << 32));
+      uint32_t above = static_cast<uint32_t>(LowestCell(~(theirs >> 33)));
+      uint32_t below = static_cast<uint32_t>(__builtin_clzll(~(theirs << 32)));
       above = (mine >> (33 + above)) & 1 ? above : 0;
       below = (mine >> (31 - below)) & 1 ? below : 0;
       // The weights of the cells from below the cell to above it, less the
       // cell's own.
-      const int q = c.prefix[o];
+      const uint32_t q = c.prefix[o];
       turned += kPrefix[q + 1 + above] - kPrefix[q - below];
-      up[o] = above;
-      down[o] = below;
+      up[o] = static_cast<int32_t>(above);
+      down[o] = static_cast<int32_t>(below);
     }
     return turned;
   }
