@@ -18,7 +18,8 @@
 // is a shift by 1, along x by N + 1, along the diagonals by N + 2 and N.
 // A step off the area in y, or a diagonal step off it, lands on a spare
 // bit between two lines (or beyond the last line), which holds no stone, so
-// no step needs a mask for the edges.
+// no step needs a mask for the edges. The sets go two words to a 128-bit
+// vector (SSE2, which every x86-64 processor has; word by word elsewhere).
 //
 // The flips of one move are found line by line: in its own layout a line
 // with its two spare bits is at most 22 consecutive bits, read with one
@@ -188,18 +189,28 @@ struct WideBoard {
     ToVecs(me, mine);
     ToVecs(opp, theirs);
     for (int j = 0; j < kVecs; ++j) reach[j] = Lanes{0, 0};
-    // The directions of one round go through one loop: all eight where the
-    // sets are small, two by two where they are large.
+    // The directions of a loop go on until the longest of their runs ends,
+    // but each loop costs a hard-to-foresee exit: all eight in one loop
+    // where the sets are small, fewer where they are large.
     if constexpr (kVecs == 1) {
       MovesAlong<1, -1, N + 1, -(N + 1), N + 2, -(N + 2), N, -N>(mine, theirs, reach);
     } else if constexpr (kVecs == 2) {
       MovesAlong<1, -1, N + 1, -(N + 1)>(mine, theirs, reach);
       MovesAlong<N + 2, -(N + 2), N, -N>(mine, theirs, reach);
-    } else {
+    } else if constexpr (kVecs == 3) {
       MovesAlong<1, -1>(mine, theirs, reach);
       MovesAlong<N + 1, -(N + 1)>(mine, theirs, reach);
       MovesAlong<N + 2, -(N + 2)>(mine, theirs, reach);
       MovesAlong<N, -N>(mine, theirs, reach);
+    } else {
+      MovesAlong<1>(mine, theirs, reach);
+      MovesAlong<-1>(mine, theirs, reach);
+      MovesAlong<N + 1>(mine, theirs, reach);
+      MovesAlong<-(N + 1)>(mine, theirs, reach);
+      MovesAlong<N + 2>(mine, theirs, reach);
+      MovesAlong<-(N + 2)>(mine, theirs, reach);
+      MovesAlong<N>(mine, theirs, reach);
+      MovesAlong<-N>(mine, theirs, reach);
     }
     Bits moves;
     for (int i = 0; i < kWords; ++i) moves.w[i] = reach[i / 2][i % 2] & kArea.w[i] & ~(me.w[i] | opp.w[i]);
