@@ -3,12 +3,19 @@
 // per second as the items rate. `reversi-engine bench` prints the same
 // comparison as one table; this form gives repetitions and statistics, and
 // each build of the kernels that the processor runs.
+//
+// Beside the set, the wide boards of every other size from 9 x 9 to
+// 20 x 20 ("wide_..."), a full and a cut search each, by the fast kernels
+// only: mid-game positions of a seeded random game, at depths where one
+// search takes some tens of milliseconds.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "BenchSet.h"
+#include "rules/Rules.h"
 
 namespace {
 
@@ -23,23 +30,80 @@ void SearchBench(benchmark::State& state, const reversi::bench::BenchPosition& p
   state.SetItemsProcessed(leaves);
 }
 
+// A position n x n after `plies` moves of a game whose moves are drawn in
+// scan order by a seeded generator, a side without a move passing.
+reversi::bench::BenchPosition WidePosition(int32_t n, int32_t plies, bool cut, int32_t depth) {
+  using namespace reversi;
+  bench::BenchPosition p;
+  p.name = "wide " + std::to_string(n) + "x" + std::to_string(n);
+  p.n = n;
+  p.cut = cut;
+  p.depth = depth;
+  char* board = p.board.data();
+  std::memset(board, 0, kBoardBytes);
+  SetUpBoard(board, n);
+  uint64_t state = 0x9E3779B97F4A7C15ULL + static_cast<uint64_t>(n);
+  char side = kBlack;
+  for (int32_t ply = 0; ply < plies; ++ply) {
+    std::vector<int32_t> moves;
+    for (int pass = 0; pass < 2 && moves.empty(); ++pass) {
+      if (pass == 1) side = Opponent(side);
+      for (int32_t x = 0; x < n; ++x)
+        for (int32_t y = 0; y < n; ++y)
+          if (CanPlace(board, n, side, x, y)) moves.push_back(CellIndex(x, y));
+    }
+    if (moves.empty()) break;
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int32_t cell = moves[(state >> 33) % moves.size()];
+    PlaceStone(board, n, side, cell / kMaxSize, cell % kMaxSize);
+    side = Opponent(side);
+  }
+  p.colour = side;
+  return p;
+}
+
+std::vector<reversi::bench::BenchPosition> WidePositions() {
+  struct Wide {
+    int32_t n, plies, fullDepth, cutDepth;
+  };
+  const Wide sizes[] = {{9, 24, 4, 5},  {10, 30, 4, 5}, {12, 44, 3, 5},
+                        {14, 60, 3, 4}, {16, 80, 3, 4}, {20, 120, 2, 4}};
+  std::vector<reversi::bench::BenchPosition> set;
+  for (const Wide& w : sizes) {
+    set.push_back(WidePosition(w.n, w.plies, false, w.fullDepth));
+    set.push_back(WidePosition(w.n, w.plies, true, w.cutDepth));
+  }
+  return set;
+}
+
+std::string NameOf(const reversi::bench::BenchPosition& p) {
+  std::string name = p.name + (p.cut ? " cut" : " full") + " d" + std::to_string(p.depth);
+  for (char& c : name)
+    if (c == ' ') c = '_';
+  return name;
+}
+
+// The fast kernels in every build this processor runs.
+void RegisterBuilds(const std::string& name, const reversi::bench::BenchPosition& p) {
+  for (reversi::KernelBuild build :
+       {reversi::KernelBuild::kBaseline, reversi::KernelBuild::kPopcnt, reversi::KernelBuild::kAvx2})
+    if (reversi::FastKernelFor(p.n, build))
+      benchmark::RegisterBenchmark((name + "/fast_" + reversi::KernelBuildName(build)).c_str(), SearchBench,
+                                   p, true, build)
+          ->Unit(benchmark::kMillisecond);
+}
+
 const bool kRegistered = [] {
   static const std::vector<reversi::bench::BenchPosition> set = reversi::bench::BenchPositions();
   for (const reversi::bench::BenchPosition& p : set) {
-    std::string name = p.name + (p.cut ? " cut" : " full") + " d" + std::to_string(p.depth);
-    for (char& c : name)
-      if (c == ' ') c = '_';
-    // Every build this processor runs, the one the program takes last.
-    for (reversi::KernelBuild build :
-         {reversi::KernelBuild::kBaseline, reversi::KernelBuild::kPopcnt, reversi::KernelBuild::kAvx2})
-      if (reversi::FastKernelFor(p.n, build))
-        benchmark::RegisterBenchmark((name + "/fast_" + reversi::KernelBuildName(build)).c_str(), SearchBench,
-                                     p, true, build)
-            ->Unit(benchmark::kMillisecond);
+    const std::string name = NameOf(p);
+    RegisterBuilds(name, p);
     benchmark::RegisterBenchmark((name + "/cells").c_str(), SearchBench, p, false,
                                  reversi::KernelBuild::kBaseline)
         ->Unit(benchmark::kMillisecond);
   }
+  static const std::vector<reversi::bench::BenchPosition> wide = WidePositions();
+  for (const reversi::bench::BenchPosition& p : wide) RegisterBuilds(NameOf(p), p);
   return true;
 }();
 

@@ -499,7 +499,12 @@ void CheckBoardOperations(const std::vector<Sample>& samples) {
         TestBoard after = s.board;
         PlaceStone(after.data(), N, colour, x, y);
         typename G::Pos child;
-        const int cell = x * N + y;
+        // The cell as the searches know it: the one cell of a set of one.
+        typename G::Bits one{};
+        G::Add(one, x, y);
+        const int cell = typename G::Cursor(one).Cell();
+        ASSERT_EQ(G::CellX(cell), x);
+        ASSERT_EQ(G::CellY(cell), y);
         const int32_t gain = G::Play(pos, cell, child);
         int32_t moverStones = 0;
         for (int cx = 0; cx < N; ++cx)

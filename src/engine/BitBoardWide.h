@@ -1,10 +1,34 @@
 // Several 64-bit words per colour for boards of 9 x 9 to 20 x 20.
 //
-// The layout is that of the one-word board carried over more words: cell
-// (x, y) is bit x * N + y of the whole set, word (x * N + y) / 64, so
-// ascending bit order is still the scan order. Legal moves are found for all
-// cells at once by shifting whole sets; the flips of one move are found by
-// walking from the cell, since a single stone's lines touch few words.
+// Each colour is kept in four layouts, one for each of the four lines
+// through a cell: the lines along y, along x, and along the diagonals
+// (1, 1) and (1, -1). In each layout the lines lie one after the other, each
+// line's cells in consecutive bits, with one bit that never holds a stone
+// before the first line and after every line:
+//
+//   layout 0, along y: line x holds cells (x, 0) to (x, N - 1), so cell
+//     (x, y) is bit 1 + x * (N + 1) + y, and ascending bit order is the scan
+//     order (x outer, y inner);
+//   layout 1, along x: line y holds cells (0, y) to (N - 1, y);
+//   layout 2, the diagonals by y - x, layout 3 those by x + y, each in order
+//     of x.
+//
+// A cell is known to the searches by its bit in layout 0. Legal moves are
+// found there for all cells at once by shifting whole sets: a step along y
+// is a shift by 1, along x by N + 1, along the diagonals by N + 2 and N.
+// A step off the area in y, or a diagonal step off it, lands on a spare
+// bit between two lines (or beyond the last line), which holds no stone, so
+// no step needs a mask for the edges. The sets go two words to a 128-bit
+// vector (SSE2, which every x86-64 processor has; word by word elsewhere).
+//
+// The flips of one move are found line by line: in its own layout a line
+// with its two spare bits is at most 22 consecutive bits, read with one
+// 8-byte load. With the cell moved to bit 32, the run of opponent stones
+// above it is a count of trailing ones from bit 33, the run below it a
+// count of leading ones from bit 31, each stopping at the latest at a spare
+// bit; the cell past a run closes it when it holds the mover's stone. The
+// weight of the turned stones is a difference of the line's running sums
+// of weights. A move changes every layout, one bit per turned stone in each.
 #pragma once
 
 #include <cstdint>
@@ -19,40 +43,40 @@ struct WordSet {
   uint64_t w[kWords];
 };
 
-template <int N, int kWords, class Pred>
-constexpr WordSet<kWords> SetOf(Pred pred) {
-  WordSet<kWords> b{};
-  for (int x = 0; x < N; ++x)
-    for (int y = 0; y < N; ++y)
-      if (pred(x, y)) b.w[(x * N + y) / 64] |= uint64_t{1} << ((x * N + y) % 64);
-  return b;
+// Where cell (x, y) of an n x n board lies in layout o: the first cell of
+// its line, counted over the cells of the layout's earlier lines (the line's
+// bit is this plus the line's number plus 1, for the spare bits), the cell's
+// place along the line, the line's length and its number in the layout.
+struct LinePlace {
+  int start;
+  int pos;
+  int len;
+  int line;
+};
+
+constexpr int Distance(int a) { return a < 0 ? -a : a; }
+
+constexpr LinePlace PlaceOf(int n, int o, int x, int y) {
+  if (o == 0) return {x * n, y, n, x};
+  if (o == 1) return {y * n, x, n, y};
+  if (o == 2) {
+    // Diagonals by y - x, from -(n - 1) to n - 1.
+    const int d = y - x;
+    int start = 0;
+    for (int e = -(n - 1); e < d; ++e) start += n - Distance(e);
+    return {start, x - (d < 0 ? -d : 0), n - Distance(d), d + n - 1};
+  }
+  // Diagonals by x + y, from 0 to 2n - 2.
+  const int s = x + y;
+  int start = 0;
+  for (int t = 0; t < s; ++t) start += t < n ? t + 1 : 2 * n - 1 - t;
+  return {start, x - (s > n - 1 ? s - (n - 1) : 0), s < n ? s + 1 : 2 * n - 1 - s, s};
 }
 
-// How many steps each cell has in each of the rules' directions before the
-// edge.
-template <int N>
-constexpr Array<Array<uint8_t, 8>, N * N> MakeRayLengths() {
-  constexpr int dx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
-  constexpr int dy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
-  Array<Array<uint8_t, 8>, N * N> len{};
-  for (int x = 0; x < N; ++x)
-    for (int y = 0; y < N; ++y)
-      for (int d = 0; d < 8; ++d) {
-        int k = 0;
-        for (int cx = x + dx[d], cy = y + dy[d]; cx >= 0 && cx < N && cy >= 0 && cy < N;
-             cx += dx[d], cy += dy[d])
-          ++k;
-        len[x * N + y][d] = static_cast<uint8_t>(k);
-      }
-  return len;
-}
-
-template <int N>
-constexpr Array<int32_t, N * N> MakeWeights() {
-  Array<int32_t, N * N> w{};
-  for (int x = 0; x < N; ++x)
-    for (int y = 0; y < N; ++y) w[x * N + y] = WeightOf(N, x, y);
-  return w;
+// The bit of cell (x, y) in layout o.
+constexpr int BitOf(int n, int o, int x, int y) {
+  const LinePlace pl = PlaceOf(n, o, x, y);
+  return pl.start + pl.line + 1 + pl.pos;
 }
 
 template <int N>
@@ -60,40 +84,142 @@ struct WideBoard {
   static_assert(N > 8 && N <= kMaxSize, "wider boards only");
   static constexpr int kSize = N;
   static constexpr int kCells = N * N;
-  static constexpr int kWords = (kCells + 63) / 64;
+  // Words per layout: the cells, a spare bit for each of the up to 2N - 1
+  // lines and one more.
+  static constexpr int kWords = (kCells + 2 * N + 63) / 64;
+  // Bits of layout 0 that a cell may have.
+  static constexpr int kBits = kWords * 64;
 
   using Bits = WordSet<kWords>;
 
-  static constexpr Bits kArea = SetOf<N, kWords>([](int, int) { return true; });
-  // The inside of the area along y, along x and along both (see BitBoard.h).
-  static constexpr Bits kInnerY = SetOf<N, kWords>([](int, int y) { return y >= 1 && y <= N - 2; });
-  static constexpr Bits kInnerX = SetOf<N, kWords>([](int x, int) { return x >= 1 && x <= N - 2; });
-  static constexpr Bits kInnerXY =
-      SetOf<N, kWords>([](int x, int y) { return x >= 1 && x <= N - 2 && y >= 1 && y <= N - 2; });
+  static bool Test(const Bits& a, int bit) { return (a.w[bit >> 6] >> (bit & 63)) & 1; }
+  static void Set(uint64_t* words, int bit) { words[bit >> 6] |= uint64_t{1} << (bit & 63); }
+  static constexpr int CellOf(int x, int y) { return 1 + x * (N + 1) + y; }
 
-  // The rules' eight directions as steps in bit index.
-  static constexpr int kDelta[8] = {N, N - 1, -1, -N - 1, -N, -N + 1, 1, N + 1};
-
-  static constexpr Array<Array<uint8_t, 8>, kCells> kRayLength = MakeRayLengths<N>();
-
-  static constexpr Array<int32_t, kCells> kWeight = MakeWeights<N>();
-
-  static Bits And(const Bits& a, const Bits& b) {
-    Bits r;
-    for (int i = 0; i < kWords; ++i) r.w[i] = a.w[i] & b.w[i];
-    return r;
+  static constexpr Bits MakeArea() {
+    Bits b{};
+    for (int x = 0; x < N; ++x)
+      for (int y = 0; y < N; ++y) b.w[CellOf(x, y) >> 6] |= uint64_t{1} << (CellOf(x, y) & 63);
+    return b;
   }
-  static bool Any(const Bits& a) {
-    uint64_t any = 0;
-    for (int i = 0; i < kWords; ++i) any |= a.w[i];
-    return any != 0;
-  }
-  static bool Test(const Bits& a, int cell) { return (a.w[cell >> 6] >> (cell & 63)) & 1; }
-  static void Set(Bits& a, int cell) { a.w[cell >> 6] |= uint64_t{1} << (cell & 63); }
+  static constexpr Bits kArea = MakeArea();
 
-  // The set moved kShift cells up (positive) or down (negative) in bit order.
+  static constexpr Array<int32_t, kBits> MakeWeights() {
+    Array<int32_t, kBits> w{};
+    for (int x = 0; x < N; ++x)
+      for (int y = 0; y < N; ++y) w[CellOf(x, y)] = WeightOf(N, x, y);
+    return w;
+  }
+  static constexpr Array<int32_t, kBits> kWeight = MakeWeights();
+
+#if defined(__SSE2__)
+  // The words of a set two to a vector, the last one padded with a zero
+  // word where the count is odd.
+  static constexpr int kVecs = (kWords + 1) / 2;
+
+  REVERSI_HOT static void ToVecs(const Bits& b, Lanes* v) {
+    for (int j = 0; j < kVecs; ++j) v[j] = Lanes{b.w[2 * j], 2 * j + 1 < kWords ? b.w[2 * j + 1] : 0};
+  }
+
+  // {a[1], b[0]}: the two words around the border of two vectors.
+  REVERSI_HOT static Lanes Middle(Lanes a, Lanes b) {
+    return reinterpret_cast<Lanes>(
+        _mm_shuffle_pd(reinterpret_cast<__m128d>(a), reinterpret_cast<__m128d>(b), 1));
+  }
+
+  // The set moved kShift bits up (positive) or down (negative) in bit
+  // order: each word takes the bits that leave its neighbour.
   template <int kShift>
-  static Bits Step(const Bits& a) {
+  REVERSI_HOT static void Step(const Lanes* a, Lanes* r) {
+    if constexpr (kShift > 0) {
+      for (int j = kVecs - 1; j >= 0; --j) {
+        const Lanes lower = j == 0
+                                ? reinterpret_cast<Lanes>(_mm_slli_si128(reinterpret_cast<__m128i>(a[0]), 8))
+                                : Middle(a[j - 1], a[j]);
+        r[j] = (a[j] << kShift) | (lower >> (64 - kShift));
+      }
+    } else {
+      constexpr int s = -kShift;
+      for (int j = 0; j < kVecs; ++j) {
+        const Lanes upper = j == kVecs - 1
+                                ? reinterpret_cast<Lanes>(_mm_srli_si128(reinterpret_cast<__m128i>(a[j]), 8))
+                                : Middle(a[j], a[j + 1]);
+        r[j] = (a[j] >> s) | (upper << (64 - s));
+      }
+    }
+  }
+
+  REVERSI_HOT static bool Any(Lanes v) {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(reinterpret_cast<__m128i>(v), zero)) != 0xFFFF;
+  }
+
+  // Adds to moves the cells one step past a run of opponent stones that
+  // starts next to a stone of the mover's, one step of distance at a time,
+  // for as long as some run goes on. (Only the empty ones are kept in the
+  // end.)
+  template <int... kShift>
+  REVERSI_HOT static void MovesAlong(const Lanes* me, const Lanes* opp, Lanes* moves) {
+    constexpr int kDirs = sizeof...(kShift);
+    Lanes front[kDirs][kVecs];
+    {
+      int d = 0;
+      ((Step<kShift>(me, front[d++])), ...);
+    }
+    Lanes any = {0, 0};
+    for (int d = 0; d < kDirs; ++d)
+      for (int j = 0; j < kVecs; ++j) any |= front[d][j] &= opp[j];
+    while (Any(any)) {
+      Lanes next[kDirs][kVecs];
+      {
+        int d = 0;
+        ((Step<kShift>(front[d], next[d]), ++d), ...);
+      }
+      any = Lanes{0, 0};
+      for (int d = 0; d < kDirs; ++d)
+        for (int j = 0; j < kVecs; ++j) {
+          moves[j] |= next[d][j];
+          any |= front[d][j] = next[d][j] & opp[j];
+        }
+    }
+  }
+
+  static Bits Moves(const Bits& me, const Bits& opp) {
+    Lanes mine[kVecs], theirs[kVecs], reach[kVecs];
+    ToVecs(me, mine);
+    ToVecs(opp, theirs);
+    for (int j = 0; j < kVecs; ++j) reach[j] = Lanes{0, 0};
+    // The directions of a loop go on until the longest of their runs ends,
+    // but each loop costs a hard-to-foresee exit: all eight in one loop
+    // where the sets are small, fewer where they are large.
+    if constexpr (kVecs == 1) {
+      MovesAlong<1, -1, N + 1, -(N + 1), N + 2, -(N + 2), N, -N>(mine, theirs, reach);
+    } else if constexpr (kVecs == 2) {
+      MovesAlong<1, -1, N + 1, -(N + 1)>(mine, theirs, reach);
+      MovesAlong<N + 2, -(N + 2), N, -N>(mine, theirs, reach);
+    } else if constexpr (kVecs == 3) {
+      MovesAlong<1, -1>(mine, theirs, reach);
+      MovesAlong<N + 1, -(N + 1)>(mine, theirs, reach);
+      MovesAlong<N + 2, -(N + 2)>(mine, theirs, reach);
+      MovesAlong<N, -N>(mine, theirs, reach);
+    } else {
+      MovesAlong<1>(mine, theirs, reach);
+      MovesAlong<-1>(mine, theirs, reach);
+      MovesAlong<N + 1>(mine, theirs, reach);
+      MovesAlong<-(N + 1)>(mine, theirs, reach);
+      MovesAlong<N + 2>(mine, theirs, reach);
+      MovesAlong<-(N + 2)>(mine, theirs, reach);
+      MovesAlong<N>(mine, theirs, reach);
+      MovesAlong<-N>(mine, theirs, reach);
+    }
+    Bits moves;
+    for (int i = 0; i < kWords; ++i) moves.w[i] = reach[i / 2][i % 2] & kArea.w[i] & ~(me.w[i] | opp.w[i]);
+    return moves;
+  }
+#else
+  // The set moved kShift bits up (positive) or down (negative).
+  template <int kShift>
+  REVERSI_HOT static Bits Step(const Bits& a) {
     Bits r;
     if constexpr (kShift > 0) {
       for (int i = kWords - 1; i > 0; --i) r.w[i] = (a.w[i] << kShift) | (a.w[i - 1] >> (64 - kShift));
@@ -106,105 +232,196 @@ struct WideBoard {
     return r;
   }
 
-  // Adds to moves the empty cells that close a run in one direction, one
-  // step of distance at a time, for as long as some run goes on.
+  // Adds to moves the cells one step past a run of opponent stones that
+  // starts next to a stone of the mover's, one step of distance at a time,
+  // for as long as some run goes on. (Only the empty ones are kept in the
+  // end.)
   template <int kShift>
-  static void MovesAlong(const Bits& me, const Bits& run, const Bits& empty, Bits& moves) {
-    Bits front = And(Step<kShift>(me), run);
-    while (Any(front)) {
+  REVERSI_HOT static void MovesAlong(const Bits& me, const Bits& opp, Bits& moves) {
+    Bits front = Step<kShift>(me);
+    uint64_t any = 0;
+    for (int i = 0; i < kWords; ++i) any |= front.w[i] &= opp.w[i];
+    while (any) {
       const Bits next = Step<kShift>(front);
+      any = 0;
       for (int i = 0; i < kWords; ++i) {
-        moves.w[i] |= next.w[i] & empty.w[i];
-        front.w[i] = next.w[i] & run.w[i];
+        moves.w[i] |= next.w[i];
+        any |= front.w[i] = next.w[i] & opp.w[i];
       }
     }
   }
 
   static Bits Moves(const Bits& me, const Bits& opp) {
-    Bits empty, runY, runX, runXY;
-    for (int i = 0; i < kWords; ++i) {
-      empty.w[i] = kArea.w[i] & ~(me.w[i] | opp.w[i]);
-      runY.w[i] = opp.w[i] & kInnerY.w[i];
-      runX.w[i] = opp.w[i] & kInnerX.w[i];
-      runXY.w[i] = opp.w[i] & kInnerXY.w[i];
-    }
     Bits moves{};
-    MovesAlong<1>(me, runY, empty, moves);
-    MovesAlong<-1>(me, runY, empty, moves);
-    MovesAlong<N>(me, runX, empty, moves);
-    MovesAlong<-N>(me, runX, empty, moves);
-    MovesAlong<N + 1>(me, runXY, empty, moves);
-    MovesAlong<-(N + 1)>(me, runXY, empty, moves);
-    MovesAlong<N - 1>(me, runXY, empty, moves);
-    MovesAlong<-(N - 1)>(me, runXY, empty, moves);
+    MovesAlong<1>(me, opp, moves);
+    MovesAlong<-1>(me, opp, moves);
+    MovesAlong<N + 1>(me, opp, moves);
+    MovesAlong<-(N + 1)>(me, opp, moves);
+    MovesAlong<N + 2>(me, opp, moves);
+    MovesAlong<-(N + 2)>(me, opp, moves);
+    MovesAlong<N>(me, opp, moves);
+    MovesAlong<-N>(me, opp, moves);
+    for (int i = 0; i < kWords; ++i) moves.w[i] &= kArea.w[i] & ~(me.w[i] | opp.w[i]);
     return moves;
   }
+#endif
 
+  // Each line through a cell, from layout 0 to 3, goes up in bit order of
+  // layout 0 by these steps: (0, 1), (1, 0), (1, 1), (1, -1).
+  static constexpr int kLineStep[4] = {1, N + 1, N + 2, N};
+
+  // The running sums of the weights along every line: for the line that
+  // starts at cell count start in layout o, entry PrefixBase(o, start, line)
+  // + j is the weight of its first j cells.
+  static constexpr int kPrefixPerLayout = kCells + 2 * N - 1;
+  static constexpr int PrefixBase(int o, int start, int line) { return o * kPrefixPerLayout + start + line; }
+  static constexpr Array<int32_t, 4 * kPrefixPerLayout> MakePrefix() {
+    Array<int32_t, 4 * kPrefixPerLayout> t{};
+    for (int x = 0; x < N; ++x)
+      for (int y = 0; y < N; ++y)
+        for (int o = 0; o < 4; ++o) {
+          const LinePlace pl = PlaceOf(N, o, x, y);
+          for (int j = pl.pos + 1; j <= pl.len; ++j)
+            t[PrefixBase(o, pl.start, pl.line) + j] += WeightOf(N, x, y);
+        }
+    return t;
+  }
+  static constexpr Array<int32_t, 4 * kPrefixPerLayout> kPrefix = MakePrefix();
+
+  // A position: the stones of each colour in the four layouts, words
+  // w[(2 * o + c) * kWords ...] for layout o, c 0 for the side to move and 1
+  // for the other; one word more at the end, so that the 8-byte load of any
+  // line stays inside.
   struct Pos {
-    Bits me;  // stones of the side to move
-    Bits opp;
+    uint64_t w[8 * kWords + 1];
     int32_t value;   // the evaluation from black's side, before any full-board term
     int32_t stones;  // stones on the area
   };
 
-  static Pos Make(const Bits& me, const Bits& opp, int32_t value, int32_t stones) {
-    return Pos{me, opp, value, stones};
+  // The four lines through a cell. For line o: the byte of Pos::w from
+  // which 8 bytes hold the mover's line in its layout with the spare bits
+  // on both sides (the other colour's are kWords words on), the shift to the
+  // left that puts the cell at bit 32, the cell's entry in kPrefix, and the
+  // cell's bit in the layout.
+  struct CellLines {
+    uint16_t byte[4];
+    uint16_t prefix[4];
+    uint16_t bit[4];
+    uint8_t shift[4];
+  };
+  static constexpr Array<CellLines, kBits> MakeCellLines() {
+    Array<CellLines, kBits> lines{};
+    for (int x = 0; x < N; ++x)
+      for (int y = 0; y < N; ++y)
+        for (int o = 0; o < 4; ++o) {
+          const LinePlace pl = PlaceOf(N, o, x, y);
+          const int spare = pl.start + pl.line;  // the spare bit before the line
+          CellLines& c = lines[CellOf(x, y)];
+          c.byte[o] = static_cast<uint16_t>(2 * o * kWords * 8 + (spare >> 3));
+          c.prefix[o] = static_cast<uint16_t>(PrefixBase(o, pl.start, pl.line) + pl.pos);
+          c.bit[o] = static_cast<uint16_t>(spare + 1 + pl.pos);
+          c.shift[o] = static_cast<uint8_t>(32 - (spare & 7) - 1 - pl.pos);
+        }
+    return lines;
   }
-  static const Bits& Mine(const Pos& p) { return p.me; }
-  static const Bits& Theirs(const Pos& p) { return p.opp; }
-  static Bits Moves(const Pos& p) { return Moves(p.me, p.opp); }
+  static constexpr Array<CellLines, kBits> kLines = MakeCellLines();
 
-  // Walks the eight lines from cell; for every closed run calls
-  // turn(first cell, step, length). Returns the weight of all turned stones.
-  template <class Turn>
-  static int32_t Walk(const Pos& p, int cell, Turn&& turn) {
-    const Array<uint8_t, 8>& len = kRayLength[cell];
-    int32_t turned = 0;
-    for (int d = 0; d < 8; ++d) {
-      const int steps = len[d];
-      const int delta = kDelta[d];
-      if (steps < 2 || !Test(p.opp, cell + delta)) continue;
-      int i = cell + delta;
-      int32_t run = kWeight[i];
-      int k = 1;
-      for (;;) {
-        if (++k > steps) break;  // an open run at the edge
-        i += delta;
-        if (Test(p.opp, i)) {
-          run += kWeight[i];
-          continue;
-        }
-        if (Test(p.me, i)) {
-          turned += run;
-          turn(cell + delta, delta, k - 1);
-        }
-        break;
-      }
+  static Pos Make(const Bits& me, const Bits& opp, int32_t value, int32_t stones) {
+    Pos p{};
+    for (int x = 0; x < N; ++x)
+      for (int y = 0; y < N; ++y)
+        for (int c = 0; c < 2; ++c)
+          if (Test(c == 0 ? me : opp, CellOf(x, y)))
+            for (int o = 0; o < 4; ++o) Set(p.w + (2 * o + c) * kWords, kLines[CellOf(x, y)].bit[o]);
+    p.value = value;
+    p.stones = stones;
+    return p;
+  }
+  static Bits Mine(const Pos& p) {
+    Bits b;
+    for (int i = 0; i < kWords; ++i) b.w[i] = p.w[i];
+    return b;
+  }
+  static Bits Theirs(const Pos& p) {
+    Bits b;
+    for (int i = 0; i < kWords; ++i) b.w[i] = p.w[kWords + i];
+    return b;
+  }
+  static Bits Moves(const Pos& p) { return Moves(Mine(p), Theirs(p)); }
+
+  // The 8 bytes of Pos::w from byte on.
+  REVERSI_HOT static uint64_t Load8(const Pos& p, int byte) {
+    uint64_t v;
+    __builtin_memcpy(&v, reinterpret_cast<const unsigned char*>(p.w) + byte, 8);
+    return v;
+  }
+
+  // The stones a move at cell turns on each of its lines: up[o] on the side
+  // that goes up in bit order, down[o] on the other, 0 where the run of
+  // opponent stones is not closed by a stone of the mover's. Returns the
+  // weight of all of them.
+  REVERSI_HOT static int32_t Runs(const Pos& p, int cell, int32_t up[4], int32_t down[4]) {
+    const CellLines& c = kLines[cell];
+    int32_t turned = -4 * kWeight[cell];
+    for (int o = 0; o < 4; ++o) {
+      const uint64_t mine = Load8(p, c.byte[o]) << c.shift[o];
+      const uint64_t theirs = Load8(p, c.byte[o] + kWords * 8) << c.shift[o];
+      uint32_t above = static_cast<uint32_t>(LowestCell(~(theirs >> 33)));
+      uint32_t below = static_cast<uint32_t>(__builtin_clzll(~(theirs << 32)));
+      above = (mine >> (33 + above)) & 1 ? above : 0;
+      below = (mine >> (31 - below)) & 1 ? below : 0;
+      // The weights of the cells from below the cell to above it, less the
+      // cell's own.
+      const uint32_t q = c.prefix[o];
+      turned += kPrefix[q + 1 + above] - kPrefix[q - below];
+      up[o] = static_cast<int32_t>(above);
+      down[o] = static_cast<int32_t>(below);
     }
     return turned;
   }
 
-  static int32_t Gain(const Pos& p, int cell) {
-    return kWeight[cell] + 2 * Walk(p, cell, [](int, int, int) {});
+  REVERSI_HOT static int32_t Gain(const Pos& p, int cell) {
+    int32_t up[4], down[4];
+    return kWeight[cell] + 2 * Runs(p, cell, up, down);
   }
 
-  static int32_t Play(const Pos& p, int cell, Pos& child) {
-    child.me = p.opp;
-    child.opp = p.me;
-    Set(child.opp, cell);
-    const int32_t turned = Walk(p, cell, [&](int first, int delta, int count) {
-      for (int j = 0, i = first; j < count; ++j, i += delta) {
-        child.me.w[i >> 6] &= ~(uint64_t{1} << (i & 63));
-        Set(child.opp, i);
+  // Turns the stone at cell in every layout, for both colours.
+  REVERSI_HOT static void Turn(Pos& p, int cell) {
+    const CellLines& c = kLines[cell];
+    for (int o = 0; o < 4; ++o) {
+      const int bit = c.bit[o];
+      const uint64_t b = uint64_t{1} << (bit & 63);
+      p.w[2 * o * kWords + (bit >> 6)] ^= b;
+      p.w[(2 * o + 1) * kWords + (bit >> 6)] ^= b;
+    }
+  }
+
+  // The position after the move, the opponent to move; returns the gain.
+  REVERSI_HOT static int32_t Play(const Pos& p, int cell, Pos& child) {
+    int32_t up[4], down[4];
+    const int32_t turned = Runs(p, cell, up, down);
+    for (int o = 0; o < 4; ++o)
+      for (int i = 0; i < kWords; ++i) {
+        child.w[2 * o * kWords + i] = p.w[(2 * o + 1) * kWords + i];
+        child.w[(2 * o + 1) * kWords + i] = p.w[2 * o * kWords + i];
       }
-    });
+    child.w[8 * kWords] = 0;
+    for (int o = 0; o < 4; ++o) Set(child.w + (2 * o + 1) * kWords, kLines[cell].bit[o]);
+    for (int o = 0; o < 4; ++o) {
+      const int step = kLineStep[o];
+      for (int k = 1; k <= up[o]; ++k) Turn(child, cell + k * step);
+      for (int k = 1; k <= down[o]; ++k) Turn(child, cell - k * step);
+    }
     return kWeight[cell] + 2 * turned;
   }
 
+  // Stones of the mover after the move at cell.
   static int32_t MoverStonesAfter(const Pos& p, int cell) {
+    int32_t up[4], down[4];
+    Runs(p, cell, up, down);
     int32_t stones = 1;
-    for (int i = 0; i < kWords; ++i) stones += PopCount(p.me.w[i]);
-    Walk(p, cell, [&](int, int, int count) { stones += count; });
+    for (int i = 0; i < kWords; ++i) stones += PopCount(p.w[i]);
+    for (int o = 0; o < 4; ++o) stones += up[o] + down[o];
     return stones;
   }
 
@@ -230,11 +447,11 @@ struct WideBoard {
     for (int i = 0; i < kWords; ++i) count += PopCount(set.w[i]);
     return count;
   }
-  static void Add(Bits& set, int x, int y) { Set(set, x * N + y); }
-  static bool Has(const Bits& set, int x, int y) { return Test(set, x * N + y); }
-  static int CellX(int cell) { return cell / N; }
-  static int CellY(int cell) { return cell % N; }
-  static int32_t WeightAt(int x, int y) { return kWeight[x * N + y]; }
+  static void Add(Bits& set, int x, int y) { Set(set.w, CellOf(x, y)); }
+  static bool Has(const Bits& set, int x, int y) { return Test(set, CellOf(x, y)); }
+  static int CellX(int cell) { return (cell - 1) / (N + 1); }
+  static int CellY(int cell) { return (cell - 1) % (N + 1); }
+  static int32_t WeightAt(int x, int y) { return kWeight[CellOf(x, y)]; }
 };
 
 }  // namespace REVERSI_KERNEL_BUILD
