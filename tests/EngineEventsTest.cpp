@@ -133,7 +133,7 @@ Job MakeJob(const TestBoard& board, int32_t depth, bool cut) {
   job.board = board;
   job.depth = depth;
   job.cut = cut;
-  job.settings.depthSetting = depth;
+  job.settings.progressDepth = depth;
   return job;
 }
 
@@ -175,7 +175,7 @@ TEST(SearchProgress, ComesFromTheInvocationsWhoseDepthIsTheSetting) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(cut ? "cut" : "full") + ", setting " + std::to_string(c.setting));
       Job job = MakeJob(StartBoard(6), 2, cut);
-      job.settings.depthSetting = c.setting;
+      job.settings.progressDepth = c.setting;
       const Outcome o = RunBoth(job);
       const auto texts = Texts(o.events);
       ASSERT_EQ(texts.size(), 36 * c.invocations);
@@ -330,7 +330,7 @@ TEST(SearchTrace, EveryTriedMoveIsDrawnWithItThenWithoutIt) {
   for (const auto& c : kTreeCases) {
     SCOPED_TRACE(c.name);
     Job job = MakeJob(FromRows(c.rows), c.depth, c.cut);
-    job.settings.depthSetting = -1;
+    job.settings.progressDepth = -1;
     job.settings.trace = true;
     const Outcome o = RunBoth(job);
     TreeWalk walk(job.board, kBlack, c.depth, c.cut);
@@ -350,7 +350,7 @@ TEST(SearchMoveScores, OneDisplayAndPausePerInvocation) {
   for (const auto& c : kTreeCases) {
     SCOPED_TRACE(c.name);
     Job job = MakeJob(FromRows(c.rows), c.depth, c.cut);
-    job.settings.depthSetting = -1;
+    job.settings.progressDepth = -1;
     job.settings.trace = true;
     job.settings.moveScores = true;
     const Outcome o = RunBoth(job);
@@ -450,7 +450,7 @@ TEST(SearchMoveScores, NodeWithoutAMoveShowsAnEmptyDisplayAndPauses) {
       SCOPED_TRACE(std::string(c.name) + (cut ? ", cut" : ", full"));
       Job job = MakeJob(FromRows(c.rows), c.depth, cut);
       job.colour = c.colour;
-      job.settings.depthSetting = -1;
+      job.settings.progressDepth = -1;
       job.settings.moveScores = true;
       const Outcome o = RunBoth(job);
       EXPECT_EQ(Texts(o.events), c.events);
@@ -479,7 +479,7 @@ TEST(SearchCells, OneDisplayAndPausePerLeafAfterItIsCounted) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Job job = MakeJob(FromRows(c.rows), c.depth, c.cut);
-    job.settings.depthSetting = -1;
+    job.settings.progressDepth = -1;
     job.settings.cellScores = true;
     const Outcome o = RunBoth(job);
     ASSERT_EQ(o.events.size(), 2u * c.leaves);
@@ -514,7 +514,7 @@ TEST(SearchStop, UnwindsWhenTheHostSaysStoppedAfterItsEvents) {
   struct Case {
     const char* name;
     bool trace, moveScores, cellScores;
-    int32_t depthSetting;
+    int32_t progressDepth;
     size_t stopAfter;       // events before Stopped() turns true
     size_t maxEventsAfter;  // events the unwinding may still raise
   };
@@ -537,7 +537,7 @@ TEST(SearchStop, UnwindsWhenTheHostSaysStoppedAfterItsEvents) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (cut ? ", cut" : ", full"));
       Job job = MakeJob(StartBoard(6), 3, cut);
-      job.settings.depthSetting = c.depthSetting;
+      job.settings.progressDepth = c.progressDepth;
       job.settings.trace = c.trace;
       job.settings.moveScores = c.moveScores;
       job.settings.cellScores = c.cellScores;
@@ -576,7 +576,7 @@ TEST(SearchStop, PumpOfALongSearchStopsIt) {
       StopOnPump host;
       Pacer pacer(&host);
       SearchSettings settings;
-      settings.depthSetting = 20;  // progress only at the top
+      settings.progressDepth = 20;  // progress only at the top
       int32_t cellScore[kBoardBytes] = {};
       int64_t leaves = 0;
       SearchContext ctx(b.data(), 6, 36, cellScore, &leaves, &settings);

@@ -110,7 +110,7 @@ class NoDisplays : public ::testing::Test {
  protected:
   int32_t Run(const SearchCase& c, TestBoard& b, int32_t& x, int32_t& y, int64_t& leaves) {
     SearchSettings settings;
-    settings.depthSetting = c.depth;
+    settings.progressDepth = c.depth;
     int32_t cellScore[kBoardBytes] = {};
     SearchContext ctx(b.data(), b.n, b.n * b.n, cellScore, &leaves, &settings);
     leaves = 0;

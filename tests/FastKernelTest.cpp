@@ -150,7 +150,7 @@ Answer Reference(const Sample& s, bool cut, int32_t cutBound, int32_t childBound
   TestBoard b = s.board;
   int32_t cellScore[kBoardBytes];
   SearchSettings settings;
-  settings.depthSetting = s.depth;
+  settings.progressDepth = s.depth;
   Pacer pacer(host);
   Answer a{0, 7, 7, 0};
   SearchContext ctx(b.data(), b.n, b.n * b.n, cellScore, &a.leaves, &settings);

@@ -96,14 +96,14 @@ Move Expected(TForm1& form, const Position& p, char side) {
   int32_t cellScore[kBoardBytes];
   int64_t leaves = 0;
   SearchSettings settings;
-  settings.depthSetting = form.SpinEdit2->value();
+  settings.progressDepth = form.SpinEdit2->value();
   SearchContext ctx(copy.cells, p.n, p.n * p.n, cellScore, &leaves, &settings);
   Move m;
   const int32_t bound = TopCutBound(side);
   if (form.CheckBox4->isChecked())
-    CutSearch(ctx, settings.depthSetting, side, m.x, m.y, bound, -bound);
+    CutSearch(ctx, settings.progressDepth, side, m.x, m.y, bound, -bound);
   else
-    FullSearch(ctx, settings.depthSetting, side, m.x, m.y);
+    FullSearch(ctx, settings.progressDepth, side, m.x, m.y);
   return m;
 }
 

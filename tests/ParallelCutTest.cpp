@@ -127,7 +127,7 @@ Answer CellByCell(const Case& c) {
   TestBoard b = c.board;
   int32_t cellScore[kBoardBytes];
   SearchSettings settings;
-  settings.depthSetting = -1;
+  settings.progressDepth = -1;
   Answer a{0, 7, 7, 0};
   SearchContext ctx(b.data(), b.n, b.n * b.n, cellScore, &a.leaves, &settings);
   a.value = CutSearch(ctx, c.depth, c.colour, a.x, a.y, c.cutBound, c.childBound);

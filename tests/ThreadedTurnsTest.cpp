@@ -130,7 +130,7 @@ TEST(ThreadedTurns, DisplayTickedMidSearchShowsWhatCellByCellShows) {
   int32_t cellScore[kBoardBytes];
   int64_t leaves = 0;
   SearchSettings settings;
-  settings.depthSetting = depth;
+  settings.progressDepth = depth;
   TickingHost host(settings, board, tickAt);
   Pacer pacer(&host);
   SearchContext ctx(board, 8, 64, cellScore, &leaves, &settings);
@@ -182,7 +182,7 @@ class DepthChangingHost : public SearchHost {
   void Progress(int32_t counter, int32_t cellCount) override {
     captions.push_back(QStringLiteral("电脑思考 ") +
                        QString::fromStdString(ProgressPercent(counter, cellCount)) + QStringLiteral("%"));
-    if (captions.size() == static_cast<size_t>(changeAt_)) --settings_.depthSetting;
+    if (captions.size() == static_cast<size_t>(changeAt_)) --settings_.progressDepth;
   }
   void TraceDraw() override {}
   void ShowCells(int32_t, const int32_t*) override {}
@@ -217,7 +217,7 @@ TEST(ThreadedTurns, DepthChangedMidSearchShowsWhatCellByCellShows) {
   int32_t cellScore[kBoardBytes];
   int64_t leaves = 0;
   SearchSettings settings;
-  settings.depthSetting = depth;
+  settings.progressDepth = depth;
   DepthChangingHost host(settings, changeAt);
   Pacer pacer(&host);
   SearchContext ctx(board, 8, 64, cellScore, &leaves, &settings);

@@ -29,12 +29,13 @@ SearchAnswer Expected(TForm1& form, char side) {
   int32_t cellScore[kBoardBytes];
   int64_t leaves = 0;
   SearchSettings settings;
-  settings.depthSetting = form.SpinEdit2->value();
+  settings.progressDepth = form.SpinEdit2->value();
   SearchContext ctx(copy, BoardSize, CellCount, cellScore, &leaves, &settings);
   SearchAnswer c;
   const int32_t bound = TopCutBound(side);
-  c.value = form.CheckBox4->isChecked() ? CutSearch(ctx, settings.depthSetting, side, c.x, c.y, bound, -bound)
-                                        : FullSearch(ctx, settings.depthSetting, side, c.x, c.y);
+  c.value = form.CheckBox4->isChecked()
+                ? CutSearch(ctx, settings.progressDepth, side, c.x, c.y, bound, -bound)
+                : FullSearch(ctx, settings.progressDepth, side, c.x, c.y);
   c.leaves = leaves;
   return c;
 }

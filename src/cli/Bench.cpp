@@ -215,7 +215,7 @@ BenchAnswer SearchPosition(const BenchPosition& p, bool fast, KernelBuild build)
   std::array<char, kBoardBytes> board = p.board;
   int32_t cellScore[kBoardBytes];
   SearchSettings settings;
-  settings.depthSetting = p.depth;
+  settings.progressDepth = p.depth;
   SearchContext ctx(board.data(), p.n, p.n * p.n, cellScore, &a.leaves, &settings);
   a.value = p.cut ? CutSearch(ctx, p.depth, p.colour, a.x, a.y, bound, -bound)
                   : FullSearch(ctx, p.depth, p.colour, a.x, a.y);

@@ -155,7 +155,7 @@ SearchResult RunSearch(const SearchOptions& options, Position& pos, std::ostream
   }
 
   SearchSettings settings;
-  settings.depthSetting = options.depth;
+  settings.progressDepth = options.depth;
   settings.trace = options.trace;
   settings.moveScores = options.scores;
   settings.cellScores = options.cells;

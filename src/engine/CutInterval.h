@@ -82,7 +82,7 @@ template <class G, bool kBlack>
 int32_t LeafNodeRange(SearchRun& run, const typename G::Pos& p, int& bestCell, int32_t cutBound,
                       BoundRange& range) {
   bestCell = -1;
-  if (!Tick(run)) return kBlack ? -kStartBest : kStartBest;
+  if (!TickGoesOn(run)) return kBlack ? -kStartBest : kStartBest;
   const typename G::Bits moves = G::Moves(p);
   if (p.stones + 1 == run.cellCount)
     return FullBoardLeavesRange<G, kBlack>(run, p, moves, bestCell, cutBound, range);
@@ -117,7 +117,7 @@ int32_t SearchNodeRange(SearchRun& run, const typename G::Pos& p, int32_t depth,
   if (AllLeaves<G>(p, depth)) return LeafNodeRange<G, kBlack>(run, p, bestCell, cutBound, range);
   int32_t best = kBlack ? -kStartBest : kStartBest;
   bestCell = -1;
-  if (!Tick(run)) return best;
+  if (!TickGoesOn(run)) return best;
   const typename G::Bits moves = G::Moves(p);
   int chosen = -1;
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {
@@ -152,7 +152,7 @@ int32_t ReplyRange(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
   if (AllLeaves<G>(p, depth)) return LeafNode<G, true, kBlack>(run, p, bestCell, cutBound);
   int32_t best = kBlack ? -kStartBest : kStartBest;
   bestCell = -1;
-  if (!Tick(run)) return best;
+  if (!TickGoesOn(run)) return best;
   const typename G::Bits moves = G::Moves(p);
   int chosen = -1;
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {

@@ -45,10 +45,10 @@ int32_t Evaluate(const char* board, int32_t n, int32_t cellCount, int32_t* cellS
 std::string ProgressPercent(int32_t counter, int32_t cellCount);
 
 struct SearchSettings {
-  int32_t depthSetting = 6;  // the depth whose invocations show progress
-  bool trace = false;        // redraw every tried move and its undo
-  bool moveScores = false;   // show each invocation's move scores, then pause
-  bool cellScores = false;   // show each leaf's cell scores, then pause
+  int32_t progressDepth = 6;  // the depth whose invocations show progress
+  bool trace = false;         // redraw every tried move and its undo
+  bool moveScores = false;    // show each invocation's move scores, then pause
+  bool cellScores = false;    // show each leaf's cell scores, then pause
 };
 
 // One cell of a move-score display: a score, or "CUT" for a legal move that
@@ -91,10 +91,11 @@ class Pacer {
   static constexpr uint32_t kNodesPerClockRead = 2048;
 
   explicit Pacer(SearchHost* host) : host_(host), last_(std::chrono::steady_clock::now()) {}
-  // Returns true when the search must unwind. Always inlined: the kernel
+  // Counts one node, lets the host's events run when the interval has
+  // passed, and returns true when the search must unwind. Always inlined: the kernel
   // builds for newer processors call it, and a copy of it compiled there
   // could be the one the linker keeps for every caller.
-  __attribute__((always_inline)) bool Tick() {
+  __attribute__((always_inline)) bool TickStopped() {
     if (--countdown_ != 0) return stopped_;
     return Slow();
   }
@@ -147,7 +148,7 @@ int32_t CutSearch(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX
 
 // A kernel that searches a whole subtree with no display events, giving the
 // same value, choice and leaf count as the searches above would. It may call
-// pacer->Tick() and must unwind when it returns true.
+// pacer->TickStopped() and must unwind when it returns true.
 class SubtreeKernel {
  public:
   virtual ~SubtreeKernel() = default;

@@ -26,7 +26,7 @@ int32_t SearchCopy(const char* board, int32_t n, int32_t cellCount, int32_t dept
   std::memcpy(copy, board, kBoardBytes);
   int32_t cellScore[kBoardBytes];
   SearchSettings settings;
-  settings.depthSetting = -1;
+  settings.progressDepth = -1;
   SearchContext ctx;
   ctx.board = copy;
   ctx.n = n;

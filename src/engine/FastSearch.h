@@ -41,11 +41,12 @@ bool Stops(int32_t value, int32_t cutBound) {
   return kCut && (kBlack ? value < cutBound : value > cutBound);
 }
 
-// Once per invocation; false when the search must unwind.
-REVERSI_HOT bool Tick(SearchRun& run) {
+// Once per invocation: true while the search goes on, false when it must
+// unwind.
+REVERSI_HOT bool TickGoesOn(SearchRun& run) {
   if (!run.pacer) return true;
   *run.leavesOut = run.leaves;
-  if (run.pacer->Tick()) run.stopped = true;
+  if (run.pacer->TickStopped()) run.stopped = true;
   return !run.stopped;
 }
 
@@ -85,7 +86,7 @@ int32_t FullBoardLeaves(SearchRun& run, const typename G::Pos& p, typename G::Bi
 template <class G, bool kCut, bool kBlack>
 REVERSI_HOT int32_t LeafNode(SearchRun& run, const typename G::Pos& p, int& bestCell, int32_t cutBound) {
   bestCell = -1;
-  if (!Tick(run)) return kBlack ? -kStartBest : kStartBest;
+  if (!TickGoesOn(run)) return kBlack ? -kStartBest : kStartBest;
   const typename G::Bits moves = G::Moves(p);
   if (p.stones + 1 == run.cellCount)
     return FullBoardLeaves<G, kCut, kBlack>(run, p, moves, bestCell, cutBound);
@@ -123,7 +124,7 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
   if (AllLeaves<G>(p, depth)) return LeafNode<G, kCut, kBlack>(run, p, bestCell, cutBound);
   int32_t best = kBlack ? -kStartBest : kStartBest;
   bestCell = -1;
-  if (!Tick(run)) return best;
+  if (!TickGoesOn(run)) return best;
   const typename G::Bits moves = G::Moves(p);
   int chosen = -1;
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {

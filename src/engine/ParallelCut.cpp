@@ -112,7 +112,7 @@ class TaskHost final : public SearchHost {
 // events run once the interval has passed.
 bool PumpPacer(Pacer* pacer) {
   for (uint32_t i = 0; i < Pacer::kNodesPerClockRead; ++i)
-    if (pacer->Tick()) return true;
+    if (pacer->TickStopped()) return true;
   return pacer->stopped();
 }
 

@@ -40,7 +40,7 @@ namespace reversi {
 // - pacer (may be null): when given, the calling thread runs no search
 //   itself but keeps the pacer going, so that its host (the window) has its
 //   events run about every Pacer::kPumpInterval and `leaves` is current
-//   when it does. Once pacer->Tick() returns true (Pacer::stopped(), the
+//   when it does. Once pacer->TickStopped() returns true (Pacer::stopped(), the
 //   program is closing), every worker unwinds within 0.2 s and the call
 //   returns what it had; the answer is then of no use, as with the kernel.
 //   The workers never touch the pacer.

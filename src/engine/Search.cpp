@@ -29,7 +29,7 @@ namespace {
 bool Stopped(const SearchContext& ctx) { return ctx.pacer && ctx.pacer->stopped(); }
 
 // Records whether the host asked us to stop after it let events run.
-bool AfterEvents(SearchContext& ctx) {
+bool StoppedAfterEvents(SearchContext& ctx) {
   if (!ctx.pacer) return false;
   ctx.pacer->Reset();
   return ctx.pacer->Check();
@@ -45,11 +45,11 @@ bool KernelTakesOver(const SearchContext& ctx, int32_t childDepth) {
   if (!ctx.kernel || Stopped(ctx)) return false;
   const SearchSettings& s = *ctx.settings;
   if (s.trace || s.moveScores || s.cellScores) return false;
-  return s.depthSetting < 0 || s.depthSetting > childDepth;
+  return s.progressDepth < 0 || s.progressDepth > childDepth;
 }
 
 bool SameSettings(const SearchSettings& a, const SearchSettings& b) {
-  return a.depthSetting == b.depthSetting && a.trace == b.trace && a.moveScores == b.moveScores &&
+  return a.progressDepth == b.progressDepth && a.trace == b.trace && a.moveScores == b.moveScores &&
          a.cellScores == b.cellScores;
 }
 
@@ -80,7 +80,7 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
   // searched ahead is dropped and the rest goes on as without it.
   std::unique_ptr<CutLookAhead> ahead;
   const SearchSettings aheadSettings = *ctx.settings;
-  if (kCut && ctx.host && ctx.threads > 1 && depth == ctx.settings->depthSetting && depth > 0 &&
+  if (kCut && ctx.host && ctx.threads > 1 && depth == ctx.settings->progressDepth && depth > 0 &&
       KernelTakesOver(ctx, depth - 1)) {
     ahead = std::make_unique<CutLookAhead>(*ctx.kernel, board, n, ctx.cellCount, depth, colour, cutBound,
                                            childBound, ctx.threads);
@@ -91,11 +91,11 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
   for (int32_t x = 0; x < n && !stop; ++x) {
     for (int32_t y = 0; y < n && !stop; ++y) {
       moveScore[CellIndex(x, y)] = kNoScore;
-      if (depth == ctx.settings->depthSetting) {
+      if (depth == ctx.settings->progressDepth) {
         ++progress;
         if (ctx.host) {
           ctx.host->Progress(progress, cellCount);
-          if (AfterEvents(ctx)) {
+          if (StoppedAfterEvents(ctx)) {
             stop = true;
             break;
           }
@@ -106,9 +106,9 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
       PlaceStone(board, n, colour, x, y);
       if (ctx.settings->trace && ctx.host && !Stopped(ctx)) {
         ctx.host->TraceDraw();
-        AfterEvents(ctx);
+        StoppedAfterEvents(ctx);
       }
-      if (ctx.pacer) ctx.pacer->Tick();
+      if (ctx.pacer) ctx.pacer->TickStopped();
 
       int32_t value;
       int32_t replyX = -1, replyY = -1;
@@ -136,9 +136,9 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
         ++*ctx.boardsThought;
         if (ctx.settings->cellScores && ctx.host && !Stopped(ctx)) {
           ctx.host->ShowCells(value, ctx.cellScore);
-          if (!AfterEvents(ctx)) {
+          if (!StoppedAfterEvents(ctx)) {
             ctx.host->Pause();
-            AfterEvents(ctx);
+            StoppedAfterEvents(ctx);
           }
         }
       }
@@ -151,7 +151,7 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
       std::memcpy(board, snapshot, kBoardBytes);
       if (ctx.settings->trace && ctx.host && !Stopped(ctx)) {
         ctx.host->TraceDraw();
-        AfterEvents(ctx);
+        StoppedAfterEvents(ctx);
       }
       if (kCut && (colour == kBlack ? value < cutBound : value > cutBound)) stop = true;
       if (Stopped(ctx)) stop = true;
@@ -171,9 +171,9 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
       }
     }
     ctx.host->ShowMoveScores(marks, count);
-    if (!AfterEvents(ctx)) {
+    if (!StoppedAfterEvents(ctx)) {
       ctx.host->Pause();
-      AfterEvents(ctx);
+      StoppedAfterEvents(ctx);
     }
   }
   return best;

@@ -208,8 +208,8 @@ void TForm1::CreateControls() {
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
   // The searches read these settings at every use; keep them current.
-  settings_.depthSetting = SpinEdit2->value();
-  connect(SpinEdit2, &QSpinBox::valueChanged, this, [this](int v) { settings_.depthSetting = v; });
+  settings_.progressDepth = SpinEdit2->value();
+  connect(SpinEdit2, &QSpinBox::valueChanged, this, [this](int v) { settings_.progressDepth = v; });
   connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) { settings_.trace = on; });
   connect(CheckBox2, &QCheckBox::toggled, this, [this](bool on) { settings_.moveScores = on; });
   connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) { settings_.cellScores = on; });
