@@ -1,0 +1,406 @@
+// The full search's answer without evaluating every leaf.
+//
+// The leaf count of the full search depends only on the shape of the tree:
+// which moves are legal and which fill the board. count(p, d) is the sum
+// over the legal moves m of p of count(child, d - 1) when d > 0 and the
+// child is not full, else 1; a position with no legal move adds nothing. At
+// a position whose every move is a leaf the count is the size of the move
+// set, so the last ply is counted in bulk: no flips, no evaluation.
+//
+// The value and the choice come from an alpha-beta search. Whether a node
+// chooses a move depends on the shape of the tree alone (it has a leaf move,
+// or a move whose reply chooses one), a node that chooses nothing returns
+// its starting best (-99999 for black, +99999 for white), and the value of
+// a node that chooses is within +-2280. So a fail-soft alpha-beta search in
+// which a reply's starting best means "not eligible, skip" gives every
+// value the full search gives whenever it lies inside the window. The top
+// level searches its first eligible move with the whole window and every
+// later one with a null window around the best so far, searched again only
+// when it beats that best, which keeps the first strictly best move in scan
+// order.
+//
+// Both searches keep a table of positions per thread, keyed on the whole
+// position (both colours' stones), the side to move and the depth left.
+// Entries of a stopped search are never stored, so whatever a table holds
+// is an answer of the tree below its key, valid for every later search of
+// the same board size and cell count.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+#include "engine/FastSearch.h"
+
+namespace reversi::bits {
+inline namespace REVERSI_KERNEL_BUILD {
+
+// Above every value a node can return, starting bests included.
+constexpr int32_t kWindowTop = kStartBest + 1;
+
+struct ShortcutRun {
+  int64_t leaves = 0;
+  int64_t* leavesOut = nullptr;  // kept current before every pacer tick
+  Pacer* pacer = nullptr;
+  const std::atomic<bool>* stop = nullptr;  // set from another thread to unwind
+  int32_t cellCount = 0;
+  bool stopped = false;
+};
+
+// Once per inner node; false when the search must unwind.
+REVERSI_HOT bool Going(ShortcutRun& run) {
+  if (run.pacer) {
+    if (run.leavesOut) *run.leavesOut = run.leaves;
+    if (run.pacer->Tick()) run.stopped = true;
+  }
+  if (run.stop && run.stop->load(std::memory_order_relaxed)) run.stopped = true;
+  return !run.stopped;
+}
+
+// The stones of a position as words, for the tables' hash.
+template <class Bits>
+REVERSI_HOT uint64_t HashOf(const Bits& mine, const Bits& theirs, uint32_t tag) {
+  static_assert(std::is_trivially_copyable<Bits>::value && sizeof(Bits) % 8 == 0, "plain words");
+  constexpr size_t kWords = sizeof(Bits) / 8;
+  uint64_t w[2 * kWords];
+  std::memcpy(w, &mine, sizeof(Bits));
+  std::memcpy(w + kWords, &theirs, sizeof(Bits));
+  uint64_t h = 0x9E3779B97F4A7C15ULL * (tag + 1);
+  for (size_t i = 0; i < 2 * kWords; ++i) {
+    h ^= w[i] + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+    h *= 0xBF58476D1CE4E5B9ULL;
+  }
+  h ^= h >> 31;
+  h *= 0x94D049BB133111EBULL;
+  return h ^ (h >> 29);
+}
+
+template <class Bits>
+REVERSI_HOT bool SameBits(const Bits& a, const Bits& b) {
+  return std::memcmp(&a, &b, sizeof(Bits)) == 0;
+}
+
+// The depth left and the side to move in one number, never 0 (an empty
+// entry).
+REVERSI_HOT uint32_t TagOf(int32_t depth, bool black) {
+  return (static_cast<uint32_t>(depth) << 1 | black) + 1;
+}
+
+// One thread's memory for a table, reused by the searches on that thread;
+// a search of another board size or cell count clears it first.
+struct TableMemory {
+  std::unique_ptr<uint64_t[]> words;
+  size_t wordCount = 0;
+  const void* owner = nullptr;
+  int32_t cellCount = 0;
+};
+
+enum class TableKind { kCount, kValue };
+
+inline TableMemory& ThreadTableMemory(TableKind kind) {
+  thread_local TableMemory memory[2];
+  return memory[kind == TableKind::kCount ? 0 : 1];
+}
+
+// A table of buckets of two entries: the first keeps the deeper of the
+// answers it was offered, the second the latest.
+template <class G, class Entry>
+class PositionTable {
+ public:
+  static constexpr size_t kBytes = size_t{4} << 20;
+  static constexpr size_t kBuckets = [] {
+    size_t b = 1;
+    while (2 * b * 2 * sizeof(Entry) <= kBytes) b *= 2;
+    return b;
+  }();
+
+  PositionTable(TableKind kind, int32_t cellCount) {
+    static const char owner = 0;
+    TableMemory& m = ThreadTableMemory(kind);
+    const size_t words = (kBuckets * 2 * sizeof(Entry) + 7) / 8;
+    if (m.wordCount != words) {
+      m.words.reset(new uint64_t[words]);
+      m.wordCount = words;
+      m.owner = nullptr;
+    }
+    if (m.owner != &owner || m.cellCount != cellCount) {
+      std::memset(m.words.get(), 0, words * 8);
+      m.owner = &owner;
+      m.cellCount = cellCount;
+    }
+    entries_ = reinterpret_cast<Entry*>(m.words.get());
+  }
+
+  REVERSI_HOT Entry* Find(const typename G::Pos& p, uint32_t tag, uint64_t hash) const {
+    Entry* bucket = entries_ + 2 * (hash & (kBuckets - 1));
+    for (int i = 0; i < 2; ++i)
+      if (bucket[i].tag == tag && SameBits(bucket[i].mine, G::Mine(p)) &&
+          SameBits(bucket[i].theirs, G::Theirs(p)))
+        return &bucket[i];
+    return nullptr;
+  }
+
+  // The entry to overwrite for a new answer at this depth.
+  REVERSI_HOT Entry* Slot(uint64_t hash, int32_t depth) const {
+    Entry* bucket = entries_ + 2 * (hash & (kBuckets - 1));
+    return bucket[0].tag == 0 || bucket[0].depth <= depth ? &bucket[0] : &bucket[1];
+  }
+
+ private:
+  Entry* entries_ = nullptr;
+};
+
+template <class G>
+struct CountEntry {
+  typename G::Bits mine;
+  typename G::Bits theirs;
+  int64_t count;
+  uint32_t tag;
+  int32_t depth;
+};
+
+template <class G>
+using CountTable = PositionTable<G, CountEntry<G>>;
+
+// The moves of the position after the move at cell, counted.
+template <class G>
+REVERSI_HOT int64_t RepliesAfter(const typename G::Pos& p, int cell) {
+  typename G::Pos child;
+  G::Play(p, cell, child);
+  return G::Count(G::Moves(child));
+}
+
+// Adds count(p, depth) to run.leaves, for a position with depth >= 1 that
+// the next move does not fill.
+template <class G>
+void CountBelow(ShortcutRun& run, const CountTable<G>& table, const typename G::Pos& p, int32_t depth,
+                bool black) {
+  const typename G::Bits moves = G::Moves(p);
+  if (depth == 1) {
+    int64_t count = 0;
+    for (typename G::Cursor it(moves); it.More(); it.Advance()) count += RepliesAfter<G>(p, it.Cell());
+    run.leaves += count;
+    return;
+  }
+  if (!Going(run)) return;
+  const uint32_t tag = TagOf(depth, black);
+  const uint64_t hash = HashOf(G::Mine(p), G::Theirs(p), tag);
+  if (const CountEntry<G>* e = table.Find(p, tag, hash)) {
+    run.leaves += e->count;
+    return;
+  }
+  const int64_t before = run.leaves;
+  for (typename G::Cursor it(moves); it.More(); it.Advance()) {
+    typename G::Pos child;
+    G::Play(p, it.Cell(), child);
+    child.stones = p.stones + 1;
+    if (AllLeaves<G>(child, depth - 1))
+      run.leaves += G::Count(G::Moves(child));
+    else
+      CountBelow<G>(run, table, child, depth - 1, !black);
+    if (run.stopped) return;
+  }
+  CountEntry<G>* e = table.Slot(hash, depth);
+  e->mine = G::Mine(p);
+  e->theirs = G::Theirs(p);
+  e->count = run.leaves - before;
+  e->tag = tag;
+  e->depth = depth;
+}
+
+// count(p, depth) added to run.leaves.
+template <class G>
+void CountTree(ShortcutRun& run, const typename G::Pos& p, int32_t depth, bool black) {
+  if (AllLeaves<G>(p, depth)) {
+    run.leaves += G::Count(G::Moves(p));
+    return;
+  }
+  const CountTable<G> table(TableKind::kCount, run.cellCount);
+  CountBelow<G>(run, table, p, depth, black);
+}
+
+template <class G>
+struct ValueEntry {
+  typename G::Bits mine;
+  typename G::Bits theirs;
+  int32_t lower;  // the value is at least this
+  int32_t upper;  // and at most this
+  uint32_t tag;
+  int16_t depth;
+  int16_t cell;  // the best move found, tried first next time, or -1
+};
+
+template <class G>
+using ValueTable = PositionTable<G, ValueEntry<G>>;
+
+template <bool kBlack>
+constexpr int32_t StartOf() {
+  return kBlack ? -kStartBest : kStartBest;
+}
+
+// A node whose every move is a leaf: the value of its best move, or a
+// bound once a move reaches beyond the window (black: at least beta,
+// white: at most alpha). The first move of the best value is bestCell.
+template <class G, bool kBlack>
+REVERSI_HOT int32_t LeafValue(const ShortcutRun& run, const typename G::Pos& p, int32_t alpha, int32_t beta,
+                              int& bestCell) {
+  const typename G::Bits moves = G::Moves(p);
+  int32_t best = StartOf<kBlack>();
+  int chosen = -1;
+  if (p.stones + 1 == run.cellCount) {
+    for (typename G::Cursor it(moves); it.More(); it.Advance()) {
+      const int cell = it.Cell();
+      const int32_t gain = G::Gain(p, cell);
+      const int32_t value = (kBlack ? p.value + gain : p.value - gain) + FullBoardTerm<G, kBlack>(p, cell);
+      if (Better<kBlack>(value, best)) {
+        best = value;
+        chosen = cell;
+        if (kBlack ? best >= beta : best <= alpha) break;
+      }
+    }
+    bestCell = chosen;
+    return best;
+  }
+  // Short of a full board both sides take the largest gain.
+  const int32_t enough = kBlack ? beta - p.value : p.value - alpha;
+  int32_t bestGain = 0;
+  for (typename G::Cursor it(moves); it.More(); it.Advance()) {
+    const int cell = it.Cell();
+    const int32_t gain = G::Gain(p, cell);
+    if (gain > bestGain) {
+      bestGain = gain;
+      chosen = cell;
+      if (gain >= enough) break;
+    }
+  }
+  bestCell = chosen;
+  if (chosen < 0) return best;
+  return kBlack ? p.value + bestGain : p.value - bestGain;
+}
+
+// The full search's value of p, fail-soft within (alpha, beta): exact when
+// it lies strictly inside; at most alpha when the value is at most alpha,
+// at least beta when it is at least beta; the starting best, exactly, when
+// the node chooses no move.
+template <class G, bool kBlack>
+int32_t BoundedValue(ShortcutRun& run, const ValueTable<G>& table, const typename G::Pos& p, int32_t depth,
+                     int32_t alpha, int32_t beta) {
+  int ignored;
+  if (AllLeaves<G>(p, depth)) return LeafValue<G, kBlack>(run, p, alpha, beta, ignored);
+  if (!Going(run)) return StartOf<kBlack>();
+  const uint32_t tag = TagOf(depth, kBlack);
+  const uint64_t hash = HashOf(G::Mine(p), G::Theirs(p), tag);
+  int first = -1;
+  if (const ValueEntry<G>* e = table.Find(p, tag, hash)) {
+    if (e->lower == e->upper) return e->lower;
+    if (e->lower >= beta) return e->lower;
+    if (e->upper <= alpha) return e->upper;
+    if (e->lower > alpha) alpha = e->lower;
+    if (e->upper < beta) beta = e->upper;
+    first = e->cell;
+  }
+  const int32_t alpha0 = alpha, beta0 = beta;
+  const typename G::Bits moves = G::Moves(p);
+  int32_t best = StartOf<kBlack>();
+  int chosen = -1;
+  constexpr int32_t kReplyStart = StartOf<!kBlack>();
+  const auto tryMove = [&](int cell) {
+    typename G::Pos child;
+    const int32_t gain = G::Play(p, cell, child);
+    child.value = kBlack ? p.value + gain : p.value - gain;
+    child.stones = p.stones + 1;
+    const int32_t value = BoundedValue<G, !kBlack>(run, table, child, depth - 1, alpha, beta);
+    if (run.stopped || value == kReplyStart) return false;
+    if (Better<kBlack>(value, best)) {
+      best = value;
+      chosen = cell;
+      if (kBlack ? best >= beta : best <= alpha) return true;
+      if (kBlack)
+        alpha = best > alpha ? best : alpha;
+      else
+        beta = best < beta ? best : beta;
+    }
+    return false;
+  };
+  bool cut = false;
+  if (first >= 0) cut = tryMove(first);
+  for (typename G::Cursor it(moves); !cut && !run.stopped && it.More(); it.Advance())
+    if (it.Cell() != first) cut = tryMove(it.Cell());
+  if (run.stopped) return best;
+  ValueEntry<G>* e = table.Slot(hash, depth);
+  e->mine = G::Mine(p);
+  e->theirs = G::Theirs(p);
+  e->tag = tag;
+  e->depth = static_cast<int16_t>(depth);
+  e->cell = static_cast<int16_t>(chosen);
+  if (chosen < 0) {
+    e->lower = e->upper = best;  // no move chosen, whatever the window
+  } else if (best <= alpha0) {
+    e->lower = -kWindowTop;
+    e->upper = best;
+  } else if (best >= beta0) {
+    e->lower = best;
+    e->upper = kWindowTop;
+  } else {
+    e->lower = e->upper = best;
+  }
+  return best;
+}
+
+// The top level: the value and the first strictly best move in scan order,
+// as the full search chooses them.
+template <class G, bool kBlack>
+int32_t RootValue(ShortcutRun& run, const typename G::Pos& p, int32_t depth, int& bestCell) {
+  bestCell = -1;
+  if (AllLeaves<G>(p, depth)) return LeafValue<G, kBlack>(run, p, -kWindowTop, kWindowTop, bestCell);
+  const ValueTable<G> table(TableKind::kValue, run.cellCount);
+  constexpr int32_t kReplyStart = StartOf<!kBlack>();
+  int32_t best = StartOf<kBlack>();
+  int chosen = -1;
+  const typename G::Bits moves = G::Moves(p);
+  for (typename G::Cursor it(moves); it.More(); it.Advance()) {
+    const int cell = it.Cell();
+    typename G::Pos child;
+    const int32_t gain = G::Play(p, cell, child);
+    child.value = kBlack ? p.value + gain : p.value - gain;
+    child.stones = p.stones + 1;
+    int32_t value;
+    if (chosen < 0) {
+      value = BoundedValue<G, !kBlack>(run, table, child, depth - 1, -kWindowTop, kWindowTop);
+    } else {
+      // Does the move beat the best so far? Then its exact value.
+      const int32_t alpha = kBlack ? best : best - 1;
+      const int32_t probe = BoundedValue<G, !kBlack>(run, table, child, depth - 1, alpha, alpha + 1);
+      if (run.stopped) break;
+      if (probe == kReplyStart || !Better<kBlack>(probe, best)) continue;
+      value = kBlack ? BoundedValue<G, !kBlack>(run, table, child, depth - 1, probe - 1, kWindowTop)
+                     : BoundedValue<G, !kBlack>(run, table, child, depth - 1, -kWindowTop, probe + 1);
+    }
+    if (run.stopped) break;
+    if (value == kReplyStart) continue;
+    if (Better<kBlack>(value, best)) {
+      best = value;
+      chosen = cell;
+    }
+  }
+  bestCell = chosen;
+  return best;
+}
+
+// The value of p within (alpha, beta) as BoundedValue gives it, from a
+// table of this thread.
+template <class G, bool kBlack>
+int32_t WindowValue(ShortcutRun& run, const typename G::Pos& p, int32_t depth, int32_t alpha, int32_t beta) {
+  if (AllLeaves<G>(p, depth)) {
+    int ignored;
+    return LeafValue<G, kBlack>(run, p, alpha, beta, ignored);
+  }
+  const ValueTable<G> table(TableKind::kValue, run.cellCount);
+  return BoundedValue<G, kBlack>(run, table, p, depth, alpha, beta);
+}
+
+}  // namespace REVERSI_KERNEL_BUILD
+}  // namespace reversi::bits
