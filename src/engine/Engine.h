@@ -133,9 +133,17 @@ int32_t CutSearch(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX
 //
 // The Full* methods below are the pieces of Full. Each may be called on any
 // thread, several at once, with pacer null off the thread that owns it;
-// each unwinds soon after pacer->Tick() returns true or *stop (when stop is
-// not null) becomes true, its answer then meaningless. Each thread keeps
-// its own tables of positions (a few MB, kept for the thread's life).
+// each unwinds soon after pacer->Tick() returns true or shared->stop (when
+// shared is not null) becomes true, its answer then meaningless. Each
+// thread keeps its own tables of positions (a few MB, kept for the
+// thread's life).
+// What the kernel's searches on several threads share: a stop flag that
+// every one of them reads, and the leaves counted so far.
+struct SharedSearch {
+  std::atomic<bool> stop{false};   // set to make every search on it unwind
+  std::atomic<int64_t> leaves{0};  // raised by FullCount as it counts
+};
+
 class SubtreeKernel {
  public:
   virtual ~SubtreeKernel() = default;
@@ -147,13 +155,14 @@ class SubtreeKernel {
   virtual int32_t FullEveryLeaf(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
                                 int32_t& bestX, int32_t& bestY, int64_t& leaves, Pacer* pacer) const = 0;
   // The full search's leaf count alone, from the shape of the tree, added
-  // to leaves; leaves is kept current before every pacer tick.
+  // to leaves; leaves is kept current before every pacer tick. With shared,
+  // the count is also added to shared->leaves as it goes (every few
+  // thousand positions, the rest at the end).
   virtual void FullCount(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                         int64_t& leaves, Pacer* pacer, const std::atomic<bool>* stop) const = 0;
+                         int64_t& leaves, Pacer* pacer, SharedSearch* shared) const = 0;
   // The full search's value and choice, without its leaf count.
   virtual int32_t FullValue(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                            int32_t& bestX, int32_t& bestY, Pacer* pacer,
-                            const std::atomic<bool>* stop) const = 0;
+                            int32_t& bestX, int32_t& bestY, Pacer* pacer, SharedSearch* shared) const = 0;
   // The full search's value within alpha < beta: exact when it lies
   // strictly between them; when it is at most alpha, a number r <= alpha
   // with value <= r; when it is at least beta, a number r >= beta with
@@ -161,8 +170,7 @@ class SubtreeKernel {
   // +kStartBest for white) when the search chooses no move, whatever the
   // window.
   virtual int32_t FullWindow(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                             int32_t alpha, int32_t beta, Pacer* pacer,
-                             const std::atomic<bool>* stop) const = 0;
+                             int32_t alpha, int32_t beta, Pacer* pacer, SharedSearch* shared) const = 0;
   virtual int32_t Cut(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
                       int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound, int64_t& leaves,
                       Pacer* pacer) const = 0;

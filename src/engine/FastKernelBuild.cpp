@@ -66,29 +66,30 @@ class BitKernel final : public SubtreeKernel {
   }
 
   void FullCount(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour, int64_t& leaves,
-                 Pacer* pacer, const std::atomic<bool>* stop) const override {
+                 Pacer* pacer, SharedSearch* shared) const override {
     typename G::Pos p;
     if (n != G::kSize || !Load<G>(board, colour, p)) {
       int32_t x, y;
       builds::SearchCopy(board, n, cellCount, depth, colour, x, y, false, 0, 0, leaves, pacer);
       return;
     }
-    bits::ShortcutRun run = Shortcut(cellCount, pacer, stop);
+    bits::ShortcutRun run = Shortcut(cellCount, pacer, shared);
     run.leaves = leaves;
+    run.published = leaves;
     run.leavesOut = &leaves;
     bits::CountTree<G>(run, p, depth, colour == kBlack);
+    bits::Publish(run);
     leaves = run.leaves;
   }
 
   int32_t FullValue(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                    int32_t& bestX, int32_t& bestY, Pacer* pacer,
-                    const std::atomic<bool>* stop) const override {
+                    int32_t& bestX, int32_t& bestY, Pacer* pacer, SharedSearch* shared) const override {
     typename G::Pos p;
     if (n != G::kSize || !Load<G>(board, colour, p)) {
       int64_t leaves = 0;
       return builds::SearchCopy(board, n, cellCount, depth, colour, bestX, bestY, false, 0, 0, leaves, pacer);
     }
-    bits::ShortcutRun run = Shortcut(cellCount, pacer, stop);
+    bits::ShortcutRun run = Shortcut(cellCount, pacer, shared);
     int cell = -1;
     const int32_t value = colour == kBlack ? bits::RootValue<G, true>(run, p, depth, cell)
                                            : bits::RootValue<G, false>(run, p, depth, cell);
@@ -98,15 +99,14 @@ class BitKernel final : public SubtreeKernel {
   }
 
   int32_t FullWindow(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                     int32_t alpha, int32_t beta, Pacer* pacer,
-                     const std::atomic<bool>* stop) const override {
+                     int32_t alpha, int32_t beta, Pacer* pacer, SharedSearch* shared) const override {
     typename G::Pos p;
     if (n != G::kSize || !Load<G>(board, colour, p)) {
       int32_t x, y;
       int64_t leaves = 0;
       return builds::SearchCopy(board, n, cellCount, depth, colour, x, y, false, 0, 0, leaves, pacer);
     }
-    bits::ShortcutRun run = Shortcut(cellCount, pacer, stop);
+    bits::ShortcutRun run = Shortcut(cellCount, pacer, shared);
     return colour == kBlack ? bits::WindowValue<G, true>(run, p, depth, alpha, beta)
                             : bits::WindowValue<G, false>(run, p, depth, alpha, beta);
   }
@@ -118,10 +118,10 @@ class BitKernel final : public SubtreeKernel {
   }
 
  private:
-  static bits::ShortcutRun Shortcut(int32_t cellCount, Pacer* pacer, const std::atomic<bool>* stop) {
+  static bits::ShortcutRun Shortcut(int32_t cellCount, Pacer* pacer, SharedSearch* shared) {
     bits::ShortcutRun run;
     run.pacer = pacer;
-    run.stop = stop;
+    run.shared = shared;
     run.cellCount = cellCount;
     return run;
   }

@@ -19,8 +19,9 @@
 // when it beats that best, which keeps the first strictly best move in scan
 // order.
 //
-// Both searches keep a table of positions per thread, keyed on the whole
-// position (both colours' stones), the side to move and the depth left.
+// Both searches keep a table of positions per thread (4 MB each), keyed on
+// the whole position (both colours' stones), the side to move and the depth
+// left.
 // Entries of a stopped search are never stored, so whatever a table holds
 // is an answer of the tree below its key, valid for every later search of
 // the same board size and cell count.
@@ -31,7 +32,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "engine/FastSearch.h"
 
@@ -45,10 +49,20 @@ struct ShortcutRun {
   int64_t leaves = 0;
   int64_t* leavesOut = nullptr;  // kept current before every pacer tick
   Pacer* pacer = nullptr;
-  const std::atomic<bool>* stop = nullptr;  // set from another thread to unwind
+  SharedSearch* shared = nullptr;  // other threads' stop, and the count so far
+  int64_t published = 0;           // of leaves, added to shared->leaves
+  uint32_t countdown = kNodesPerPublish;
   int32_t cellCount = 0;
   bool stopped = false;
+  static constexpr uint32_t kNodesPerPublish = 4096;
 };
+
+// Adds the leaves counted since the last time to the shared count.
+inline void Publish(ShortcutRun& run) {
+  if (!run.shared || run.leaves == run.published) return;
+  run.shared->leaves.fetch_add(run.leaves - run.published, std::memory_order_relaxed);
+  run.published = run.leaves;
+}
 
 // Once per inner node; false when the search must unwind.
 REVERSI_HOT bool Going(ShortcutRun& run) {
@@ -56,7 +70,13 @@ REVERSI_HOT bool Going(ShortcutRun& run) {
     if (run.leavesOut) *run.leavesOut = run.leaves;
     if (run.pacer->Tick()) run.stopped = true;
   }
-  if (run.stop && run.stop->load(std::memory_order_relaxed)) run.stopped = true;
+  if (run.shared) {
+    if (run.shared->stop.load(std::memory_order_relaxed)) run.stopped = true;
+    if (--run.countdown == 0) {
+      run.countdown = ShortcutRun::kNodesPerPublish;
+      Publish(run);
+    }
+  }
   return !run.stopped;
 }
 
@@ -89,8 +109,8 @@ REVERSI_HOT uint32_t TagOf(int32_t depth, bool black) {
   return (static_cast<uint32_t>(depth) << 1 | black) + 1;
 }
 
-// One thread's memory for a table, reused by the searches on that thread;
-// a search of another board size or cell count clears it first.
+// The memory of a table, used by one thread at a time; a search of another
+// board size or cell count clears it first.
 struct TableMemory {
   std::unique_ptr<uint64_t[]> words;
   size_t wordCount = 0;
@@ -100,9 +120,50 @@ struct TableMemory {
 
 enum class TableKind { kCount, kValue };
 
+// The tables of threads that have ended, kept for the next threads: worker
+// threads come and go with every search, their tables stay, so that no
+// search pays for clearing megabytes and what the tables hold stays of use.
+class TablePool {
+ public:
+  std::unique_ptr<TableMemory> Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.empty()) return std::make_unique<TableMemory>();
+    std::unique_ptr<TableMemory> m = std::move(free_.back());
+    free_.pop_back();
+    return m;
+  }
+  void Give(std::unique_ptr<TableMemory> m) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(m));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<TableMemory>> free_;
+};
+
+inline TablePool& TablesLeft(TableKind kind) {
+  static TablePool pools[2];
+  return pools[kind == TableKind::kCount ? 0 : 1];
+}
+
+// A thread's two tables, taken from the pool at its first search and given
+// back when it ends.
+struct ThreadTables {
+  ThreadTables() {
+    memory[0] = TablesLeft(TableKind::kCount).Take();
+    memory[1] = TablesLeft(TableKind::kValue).Take();
+  }
+  ~ThreadTables() {
+    TablesLeft(TableKind::kCount).Give(std::move(memory[0]));
+    TablesLeft(TableKind::kValue).Give(std::move(memory[1]));
+  }
+  std::unique_ptr<TableMemory> memory[2];
+};
+
 inline TableMemory& ThreadTableMemory(TableKind kind) {
-  thread_local TableMemory memory[2];
-  return memory[kind == TableKind::kCount ? 0 : 1];
+  thread_local ThreadTables tables;
+  return *tables.memory[kind == TableKind::kCount ? 0 : 1];
 }
 
 // A table of buckets of two entries: the first keeps the deeper of the

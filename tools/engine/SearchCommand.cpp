@@ -3,6 +3,7 @@
 #include "EventPrinter.h"
 #include "engine/Engine.h"
 #include "engine/FastKernel.h"
+#include "engine/ParallelFull.h"
 #include "engine/Workers.h"
 
 namespace reversi::cli {
@@ -142,8 +143,9 @@ SearchResult RunSearch(const SearchOptions& options, Position& pos, std::ostream
 
   SearchResult r;
   if (kernel && !displays) {
-    r.value = options.full ? kernel->Full(pos.board.data(), n, cellCount, options.depth, options.side, r.x,
-                                          r.y, r.leaves, nullptr)
+    const int32_t threads = options.threads > 0 ? options.threads : DefaultThreads();
+    r.value = options.full ? ThreadedFull(*kernel, pos.board.data(), n, cellCount, options.depth,
+                                          options.side, r.x, r.y, r.leaves, threads, nullptr)
                            : kernel->Cut(pos.board.data(), n, cellCount, options.depth, options.side, r.x,
                                          r.y, cutBound, childBound, r.leaves, nullptr);
     return r;
