@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -142,7 +143,18 @@ int32_t CutSearch(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX
 struct SharedSearch {
   std::atomic<bool> stop{false};   // set to make every search on it unwind
   std::atomic<int64_t> leaves{0};  // raised by FullCount as it counts
+  uint32_t search = 0;             // the search the calls belong to (see NewSearchNumber)
+  // Memory for a table of counts that the calls share (zero at first, and
+  // shared only with searches of other numbers), or null: each thread keeps
+  // its own.
+  std::atomic<uint64_t>* table = nullptr;
+  size_t tableWords = 0;
 };
+
+// A number for a new search: positions in the kernels' tables are used
+// again only by calls of the same search, so that each search's time is its
+// own. (Calls without SharedSearch are each a search of their own.)
+uint32_t NewSearchNumber();
 
 class SubtreeKernel {
  public:

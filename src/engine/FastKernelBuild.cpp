@@ -122,6 +122,7 @@ class BitKernel final : public SubtreeKernel {
     bits::ShortcutRun run;
     run.pacer = pacer;
     run.shared = shared;
+    run.search = shared ? shared->search : NewSearchNumber();
     run.cellCount = cellCount;
     return run;
   }

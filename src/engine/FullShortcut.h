@@ -24,7 +24,8 @@
 // left.
 // Entries of a stopped search are never stored, so whatever a table holds
 // is an answer of the tree below its key, valid for every later search of
-// the same board size and cell count.
+// the same board size and cell count; still, each search uses only its own
+// entries, so that its time does not depend on the searches before it.
 #pragma once
 
 #include <atomic>
@@ -52,6 +53,7 @@ struct ShortcutRun {
   SharedSearch* shared = nullptr;  // other threads' stop, and the count so far
   int64_t published = 0;           // of leaves, added to shared->leaves
   uint32_t countdown = kNodesPerPublish;
+  uint32_t search = 0;  // entries of other searches are not used
   int32_t cellCount = 0;
   bool stopped = false;
   static constexpr uint32_t kNodesPerPublish = 4096;
@@ -103,10 +105,10 @@ REVERSI_HOT bool SameBits(const Bits& a, const Bits& b) {
   return std::memcmp(&a, &b, sizeof(Bits)) == 0;
 }
 
-// The depth left and the side to move in one number, never 0 (an empty
-// entry).
-REVERSI_HOT uint32_t TagOf(int32_t depth, bool black) {
-  return (static_cast<uint32_t>(depth) << 1 | black) + 1;
+// The depth left, the side to move and (in the top 24 bits) the search in
+// one number, never 0 (an empty entry).
+REVERSI_HOT uint32_t TagOf(int32_t depth, bool black, uint32_t search) {
+  return (search << 8) | ((static_cast<uint32_t>(depth) << 1 | black) + 1);
 }
 
 // The memory of a table, used by one thread at a time; a search of another
@@ -171,7 +173,7 @@ inline TableMemory& ThreadTableMemory(TableKind kind) {
 template <class G, class Entry>
 class PositionTable {
  public:
-  static constexpr size_t kBytes = size_t{4} << 20;
+  static constexpr size_t kBytes = size_t{16} << 20;
   static constexpr size_t kBuckets = [] {
     size_t b = 1;
     while (2 * b * 2 * sizeof(Entry) <= kBytes) b *= 2;
@@ -204,10 +206,11 @@ class PositionTable {
     return nullptr;
   }
 
-  // The entry to overwrite for a new answer at this depth.
-  REVERSI_HOT Entry* Slot(uint64_t hash, int32_t depth) const {
+  // The entry to overwrite for a new answer at this depth in the search
+  // of tag.
+  REVERSI_HOT Entry* Slot(uint64_t hash, int32_t depth, uint32_t tag) const {
     Entry* bucket = entries_ + 2 * (hash & (kBuckets - 1));
-    return bucket[0].tag == 0 || bucket[0].depth <= depth ? &bucket[0] : &bucket[1];
+    return (bucket[0].tag >> 8) != (tag >> 8) || bucket[0].depth <= depth ? &bucket[0] : &bucket[1];
   }
 
  private:
@@ -223,8 +226,100 @@ struct CountEntry {
   int32_t depth;
 };
 
+// The count table of one thread.
 template <class G>
-using CountTable = PositionTable<G, CountEntry<G>>;
+class LocalCountTable {
+ public:
+  explicit LocalCountTable(int32_t cellCount) : table_(TableKind::kCount, cellCount) {}
+  REVERSI_HOT bool Find(const typename G::Pos& p, uint32_t tag, uint64_t hash, int64_t& count) const {
+    const CountEntry<G>* e = table_.Find(p, tag, hash);
+    if (!e) return false;
+    count = e->count;
+    return true;
+  }
+  REVERSI_HOT void Store(const typename G::Pos& p, uint32_t tag, int32_t depth, uint64_t hash,
+                         int64_t count) const {
+    CountEntry<G>* e = table_.Slot(hash, depth, tag);
+    e->mine = G::Mine(p);
+    e->theirs = G::Theirs(p);
+    e->count = count;
+    e->tag = tag;
+    e->depth = depth;
+  }
+
+ private:
+  PositionTable<G, CountEntry<G>> table_;
+};
+
+// The count table that the threads of one search share, in memory that
+// the caller gives (SharedSearch::table), with no lock. An entry is words:
+// a check, the tag and depth, the count, then both colours' stones; each
+// word is read and written whole, and the check is a hash of all the
+// others, so that an entry that two threads wrote at once, partly one's and
+// partly the other's, fails its check and is not used.
+template <class G>
+class SharedCountTable {
+  static constexpr size_t kBitsWords = sizeof(typename G::Bits) / 8;
+  static constexpr size_t kEntryWords = 3 + 2 * kBitsWords;
+
+ public:
+  SharedCountTable(std::atomic<uint64_t>* words, size_t wordCount)
+      : words_(words), pairs_(wordCount / kEntryWords / 2) {}
+
+  REVERSI_HOT bool Find(const typename G::Pos& p, uint32_t tag, uint64_t hash, int64_t& count) const {
+    uint64_t mine[kBitsWords], theirs[kBitsWords];
+    const typename G::Bits m = G::Mine(p), t = G::Theirs(p);
+    std::memcpy(mine, &m, sizeof mine);
+    std::memcpy(theirs, &t, sizeof theirs);
+    for (int slot = 0; slot < 2; ++slot) {
+      const std::atomic<uint64_t>* e = Entry(hash, slot);
+      uint64_t w[kEntryWords];
+      for (size_t i = 0; i < kEntryWords; ++i) w[i] = e[i].load(std::memory_order_relaxed);
+      if (static_cast<uint32_t>(w[1]) != tag || w[0] != Check(w)) continue;
+      if (std::memcmp(w + 3, mine, sizeof mine) != 0 ||
+          std::memcmp(w + 3 + kBitsWords, theirs, sizeof theirs) != 0)
+        continue;
+      count = static_cast<int64_t>(w[2]);
+      return true;
+    }
+    return false;
+  }
+
+  REVERSI_HOT void Store(const typename G::Pos& p, uint32_t tag, int32_t depth, uint64_t hash,
+                         int64_t count) const {
+    uint64_t w[kEntryWords];
+    w[1] = static_cast<uint64_t>(static_cast<uint32_t>(depth)) << 32 | tag;
+    w[2] = static_cast<uint64_t>(count);
+    const typename G::Bits m = G::Mine(p), t = G::Theirs(p);
+    std::memcpy(w + 3, &m, sizeof m);
+    std::memcpy(w + 3 + kBitsWords, &t, sizeof t);
+    w[0] = Check(w);
+    // The first slot keeps the deeper answer of this search, the second
+    // the latest.
+    std::atomic<uint64_t>* first = Entry(hash, 0);
+    const uint64_t held = first[1].load(std::memory_order_relaxed);
+    const bool replaceFirst =
+        (static_cast<uint32_t>(held) >> 8) != (tag >> 8) || static_cast<int32_t>(held >> 32) <= depth;
+    std::atomic<uint64_t>* e = replaceFirst ? first : Entry(hash, 1);
+    for (size_t i = 0; i < kEntryWords; ++i) e[i].store(w[i], std::memory_order_relaxed);
+  }
+
+ private:
+  std::atomic<uint64_t>* Entry(uint64_t hash, int slot) const {
+    return words_ + ((hash >> 8) % pairs_ * 2 + static_cast<size_t>(slot)) * kEntryWords;
+  }
+  static uint64_t Check(const uint64_t* w) {
+    uint64_t h = 0x2545F4914F6CDD1DULL;
+    for (size_t i = 1; i < kEntryWords; ++i) {
+      h = (h ^ w[i]) * 0x9E3779B97F4A7C15ULL;
+      h ^= h >> 32;
+    }
+    return h | 1;  // never the 0 of an empty entry
+  }
+
+  std::atomic<uint64_t>* words_;
+  size_t pairs_;
+};
 
 // The moves of the position after the move at cell, counted.
 template <class G>
@@ -236,9 +331,8 @@ REVERSI_HOT int64_t RepliesAfter(const typename G::Pos& p, int cell) {
 
 // Adds count(p, depth) to run.leaves, for a position with depth >= 1 that
 // the next move does not fill.
-template <class G>
-void CountBelow(ShortcutRun& run, const CountTable<G>& table, const typename G::Pos& p, int32_t depth,
-                bool black) {
+template <class G, class Table>
+void CountBelow(ShortcutRun& run, const Table& table, const typename G::Pos& p, int32_t depth, bool black) {
   const typename G::Bits moves = G::Moves(p);
   if (depth == 1) {
     int64_t count = 0;
@@ -247,10 +341,11 @@ void CountBelow(ShortcutRun& run, const CountTable<G>& table, const typename G::
     return;
   }
   if (!Going(run)) return;
-  const uint32_t tag = TagOf(depth, black);
+  const uint32_t tag = TagOf(depth, black, run.search);
   const uint64_t hash = HashOf(G::Mine(p), G::Theirs(p), tag);
-  if (const CountEntry<G>* e = table.Find(p, tag, hash)) {
-    run.leaves += e->count;
+  int64_t known;
+  if (table.Find(p, tag, hash, known)) {
+    run.leaves += known;
     return;
   }
   const int64_t before = run.leaves;
@@ -264,22 +359,23 @@ void CountBelow(ShortcutRun& run, const CountTable<G>& table, const typename G::
       CountBelow<G>(run, table, child, depth - 1, !black);
     if (run.stopped) return;
   }
-  CountEntry<G>* e = table.Slot(hash, depth);
-  e->mine = G::Mine(p);
-  e->theirs = G::Theirs(p);
-  e->count = run.leaves - before;
-  e->tag = tag;
-  e->depth = depth;
+  table.Store(p, tag, depth, hash, run.leaves - before);
 }
 
-// count(p, depth) added to run.leaves.
+// count(p, depth) added to run.leaves; in the table of the search's
+// threads when there is one, else in this thread's.
 template <class G>
 void CountTree(ShortcutRun& run, const typename G::Pos& p, int32_t depth, bool black) {
   if (AllLeaves<G>(p, depth)) {
     run.leaves += G::Count(G::Moves(p));
     return;
   }
-  const CountTable<G> table(TableKind::kCount, run.cellCount);
+  if (run.shared && run.shared->table) {
+    const SharedCountTable<G> table(run.shared->table, run.shared->tableWords);
+    CountBelow<G>(run, table, p, depth, black);
+    return;
+  }
+  const LocalCountTable<G> table(run.cellCount);
   CountBelow<G>(run, table, p, depth, black);
 }
 
@@ -352,7 +448,7 @@ int32_t BoundedValue(ShortcutRun& run, const ValueTable<G>& table, const typenam
   int ignored;
   if (AllLeaves<G>(p, depth)) return LeafValue<G, kBlack>(run, p, alpha, beta, ignored);
   if (!Going(run)) return StartOf<kBlack>();
-  const uint32_t tag = TagOf(depth, kBlack);
+  const uint32_t tag = TagOf(depth, kBlack, run.search);
   const uint64_t hash = HashOf(G::Mine(p), G::Theirs(p), tag);
   int first = -1;
   if (const ValueEntry<G>* e = table.Find(p, tag, hash)) {
@@ -391,7 +487,7 @@ int32_t BoundedValue(ShortcutRun& run, const ValueTable<G>& table, const typenam
   for (typename G::Cursor it(moves); !cut && !run.stopped && it.More(); it.Advance())
     if (it.Cell() != first) cut = tryMove(it.Cell());
   if (run.stopped) return best;
-  ValueEntry<G>* e = table.Slot(hash, depth);
+  ValueEntry<G>* e = table.Slot(hash, depth, tag);
   e->mine = G::Mine(p);
   e->theirs = G::Theirs(p);
   e->tag = tag;

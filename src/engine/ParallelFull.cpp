@@ -109,7 +109,21 @@ struct MoveAnswer {
   bool exact = false;
 };
 
+// The count table of the threaded searches, made at the first and kept:
+// its entries name their search, so searches never mix.
+constexpr size_t kSharedTableWords = (size_t{16} << 20) / 8;
+
+std::atomic<uint64_t>* SharedCountMemory() {
+  static std::atomic<uint64_t>* const memory = new std::atomic<uint64_t>[kSharedTableWords]();
+  return memory;
+}
+
 }  // namespace
+
+uint32_t NewSearchNumber() {
+  static std::atomic<uint32_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 int32_t ThreadedFull(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
                      int32_t depth, char colour, int32_t& bestX, int32_t& bestY, int64_t& leaves,
@@ -119,6 +133,9 @@ int32_t ThreadedFull(const SubtreeKernel& kernel, const char* board, int32_t n, 
   const int32_t start = colour == kBlack ? -kStartBest : kStartBest;
   bestX = bestY = -1;
   SharedSearch shared;
+  shared.search = NewSearchNumber();
+  shared.table = SharedCountMemory();
+  shared.tableWords = kSharedTableWords;
 
   // The count.
   Subtree root;

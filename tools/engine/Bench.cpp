@@ -109,10 +109,13 @@ void Timed(const BenchPosition& p, BenchAnswer& reference, double& slow, BenchAn
 }
 
 // The deeper full searches of the shortcut's table.
+// The deeper full searches of the shortcut's table: the starts, and 8 x 8
+// positions later in the fixed game (the 20-ply one has some 17 billion
+// leaves at depth 8).
 constexpr Entry kDeepEntries[] = {
     {"6x6 start", 6, 0, false, 10, false}, {"6x6 mid", 6, 8, false, 10, false},
     {"8x8 start", 8, 0, false, 9, false},  {"8x8 start", 8, 0, false, 10, false},
-    {"8x8 mid", 8, 20, false, 9, false},   {"8x8 mid", 8, 20, false, 10, false},
+    {"8x8 mid40", 8, 40, false, 9, false}, {"8x8 mid44", 8, 44, false, 10, false},
 };
 
 // The quickest of up to kRounds runs, stopping once kBudget has been spent.
