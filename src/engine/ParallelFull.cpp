@@ -2,7 +2,7 @@
 //
 // The leaf count is a plain sum over subtrees: the top plies are expanded
 // here on the 400-byte board, by the rules, until there are enough subtrees
-// for an even load (or four plies), and each subtree is counted by the
+// for an even load (or five plies), and each subtree is counted by the
 // kernel on whichever thread is free, in scan order.
 //
 // The value: each top-level move is searched on its own thread with the
@@ -144,8 +144,8 @@ int32_t ThreadedFull(const SubtreeKernel& kernel, const char* board, int32_t n, 
   root.colour = colour;
   std::vector<Subtree> subtrees{root};
   int64_t direct = 0;
-  const size_t enough = static_cast<size_t>(threads) * 24;
-  for (int ply = 0; ply < 4 && subtrees.size() < enough; ++ply) {
+  const size_t enough = static_cast<size_t>(threads) * 64;
+  for (int ply = 0; ply < 5 && subtrees.size() < enough; ++ply) {
     std::vector<Subtree> next = Expand(subtrees, n, direct);
     if (next.size() == subtrees.size()) break;
     subtrees.swap(next);

@@ -16,7 +16,7 @@ namespace reversi {
 // it goes; no other thread is started.
 //
 // threads > 1: worker threads (started and joined inside the call; none
-// outlives it) first count the leaves of the subtrees two to four plies
+// outlives it) first count the leaves of the subtrees two to five plies
 // down, in scan order, and then search the top-level moves side by side.
 // When pacer is given, the calling thread searches nothing: it keeps
 // leaves current (the leaves of the subtrees counted so far) and calls
