@@ -8,6 +8,9 @@
 // 20 x 20 ("wide_..."), a full and a cut search each, by the fast kernels
 // only: mid-game positions of a seeded random game, at depths where one
 // search takes some tens of milliseconds.
+//
+// The full search three ways too: leaf by leaf, and by the shortcut on one
+// and on every thread (REVERSI_THREADS sets how many).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "BenchSet.h"
+#include "engine/Workers.h"
 #include "rules/Rules.h"
 
 namespace {
@@ -93,6 +97,17 @@ void RegisterBuilds(const std::string& name, const reversi::bench::BenchPosition
           ->Unit(benchmark::kMillisecond);
 }
 
+void FullBench(benchmark::State& state, const reversi::bench::BenchPosition& p, reversi::bench::FullWay way,
+               int32_t threads) {
+  int64_t leaves = 0;
+  for (auto _ : state) {
+    const reversi::bench::BenchAnswer a = reversi::bench::FullAnswer(p, way, threads);
+    benchmark::DoNotOptimize(a.value);
+    leaves += a.leaves;
+  }
+  state.SetItemsProcessed(leaves);
+}
+
 const bool kRegistered = [] {
   static const std::vector<reversi::bench::BenchPosition> set = reversi::bench::BenchPositions();
   for (const reversi::bench::BenchPosition& p : set) {
@@ -104,6 +119,23 @@ const bool kRegistered = [] {
   }
   static const std::vector<reversi::bench::BenchPosition> wide = WidePositions();
   for (const reversi::bench::BenchPosition& p : wide) RegisterBuilds(NameOf(p), p);
+  // The full search three ways: leaf by leaf, and the shortcut on one
+  // thread and on every thread.
+  static const std::vector<reversi::bench::BenchPosition> deep = reversi::bench::DeepFullPositions();
+  const int32_t all = reversi::DefaultThreads();
+  for (const reversi::bench::BenchPosition& p : deep) {
+    const std::string name = NameOf(p);
+    benchmark::RegisterBenchmark((name + "/every_leaf").c_str(), FullBench, p,
+                                 reversi::bench::FullWay::kEveryLeaf, 1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/shortcut_1").c_str(), FullBench, p,
+                                 reversi::bench::FullWay::kShortcut, 1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/shortcut_" + std::to_string(all)).c_str(), FullBench, p,
+                                 reversi::bench::FullWay::kShortcut, all)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
   return true;
 }();
 

@@ -326,6 +326,28 @@ TEST(EngineCli, DefaultsAreDepthSixCutSearchForBlack) {
   EXPECT_NE(defaults.out, RunEngine({"search", "--full"}, kStart6).out);
 }
 
+// The full search on any number of threads gives the answer of the
+// cell-by-cell search (which a display forces), for both sides; the
+// thread count comes from --threads or from REVERSI_THREADS.
+TEST(EngineCli, FullSearchOnThreadsAnswersAsCellByCell) {
+  const std::string kMid8 =
+      "........\n........\n..WBW...\n..BBB...\n..BWWW..\n...B....\n........\n........\n";
+  for (const char* side : {"B", "W"}) {
+    SCOPED_TRACE(side);
+    const Output cells = RunEngine({"search", "--full", "--depth", "5", "--side", side, "--trace"}, kMid8);
+    const std::string answer = cells.out.substr(cells.out.rfind("move "));
+    for (const char* threads : {"1", "2", "3", "8"}) {
+      const Output o =
+          RunEngine({"search", "--full", "--depth", "5", "--side", side, "--threads", threads}, kMid8);
+      EXPECT_EQ(o.status, 0);
+      EXPECT_EQ(o.out, answer) << threads << " threads";
+    }
+    setenv("REVERSI_THREADS", "4", 1);
+    EXPECT_EQ(RunEngine({"search", "--full", "--depth", "5", "--side", side}, kMid8).out, answer);
+    unsetenv("REVERSI_THREADS");
+  }
+}
+
 TEST(EngineCli, HelpGoesToStandardOutput) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"search", "--help"}}) {
     const Output o = RunEngine(args, "");

@@ -4,13 +4,16 @@
 // operations against the rules; the top-level searches handing subtrees to
 // the kernels; unwinding when the program closes; and the leaf total of the
 // bench set.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -26,6 +29,7 @@
 #include "engine/BitBoardWide.h"
 #include "engine/Engine.h"
 #include "engine/FastKernel.h"
+#include "engine/ParallelFull.h"
 
 namespace reversi {
 namespace {
@@ -556,5 +560,222 @@ TEST(FastKernel, BenchLeafTotal) {
   EXPECT_EQ(bench::TotalLeaves(true, true), referenceTotal);
 }
 
+// The full search through ThreadedFull on the given number of threads, the
+// leaf counter starting off at 1000.
+Answer Threaded(const Sample& s, int32_t threads, Pacer* pacer = nullptr,
+                KernelBuild build = BestKernelBuild()) {
+  const SubtreeKernel* kernel = FastKernelFor(s.board.n, build);
+  const int64_t before = 1000;
+  Answer a{0, 7, 7, before};
+  a.value = ThreadedFull(*kernel, s.board.data(), s.board.n, s.board.n * s.board.n, s.depth, s.colour, a.x,
+                         a.y, a.leaves, threads, pacer);
+  a.leaves -= before;
+  return a;
+}
+
+// The pieces of the shortcut on their own: the count, and the value with
+// its choice.
+Answer Pieces(const Sample& s, KernelBuild build) {
+  const SubtreeKernel* kernel = FastKernelFor(s.board.n, build);
+  const int32_t cells = s.board.n * s.board.n;
+  Answer a{0, 7, 7, 0};
+  kernel->FullCount(s.board.data(), s.board.n, cells, s.depth, s.colour, a.leaves, nullptr, nullptr);
+  a.value =
+      kernel->FullValue(s.board.data(), s.board.n, cells, s.depth, s.colour, a.x, a.y, nullptr, nullptr);
+  return a;
+}
+
+// Late positions of every size searched as deep as a budget of leaves
+// allows (up to depth 8), where the threaded search splits its tree, with
+// many no-move, one-empty and stalling positions among them.
+const std::vector<Sample>& DeepSamples() {
+  static const std::vector<Sample> samples = [] {
+    std::mt19937 rng(0xDEE9);
+    std::vector<Sample> out;
+    for (int n = kMinSize; n <= kMaxSize; ++n) {
+      const int perSize = n <= 8 ? 60 : 25;
+      for (int game = 0; game < perSize; ++game) {
+        TestBoard b = StartBoard(n);
+        char side = kBlack;
+        // Played until a few cells are left, more on the small boards.
+        const int leave = 2 + static_cast<int>(rng() % (n <= 6 ? 12 : 10));
+        while (Empties(b) > leave) {
+          auto moves = LegalMoves(b, side);
+          if (moves.empty()) {
+            if (LegalMoves(b, Opponent(side)).empty()) break;
+            side = Opponent(side);
+            continue;
+          }
+          const auto [x, y] = moves[rng() % moves.size()];
+          PlaceStone(b.data(), n, side, x, y);
+          side = Opponent(side);
+        }
+        const char colour = rng() % 3 == 0 ? Opponent(side) : side;
+        // The deepest depth whose tree stays small (smaller on the large
+        // boards, where the cell-by-cell search scans many cells per node).
+        const int64_t budget = n <= 8 ? 10000 : 1500;
+        const SubtreeKernel* kernel = FastKernelFor(n);
+        int32_t depth = 0;
+        for (int32_t d = 1; d <= 8; ++d) {
+          int64_t count = 0;
+          kernel->FullCount(b.data(), n, n * n, d, colour, count, nullptr, nullptr);
+          if (count > budget) break;
+          depth = d;
+        }
+        out.push_back({b, colour, depth});
+      }
+    }
+    // The early game of the small boards, where trees are wide.
+    for (int n = kMinSize; n <= 8; ++n)
+      for (char colour : {kBlack, kWhite}) out.push_back({StartBoard(n), colour, n <= 5 ? 6 : 4});
+    return out;
+  }();
+  return samples;
+}
+
+TEST(FastKernel, FullShortcutAndThreadsSameAsCellByCell) {
+  int failures = 0;
+  int noMove = 0, oneEmpty = 0, stalling = 0, deep = 0, fullBoard = 0;
+  std::set<int> sizes;
+  const auto check = [&](const Sample& s, const Answer& reference, const Answer& answer,
+                         const std::string& what) {
+    if (reference == answer) return;
+    ADD_FAILURE() << Describe(s, what.c_str(), 0, 0) << "cell by cell " << reference << ", " << what << " "
+                  << answer;
+    ++failures;
+  };
+  // The deep samples, and every tenth of the others (SameAnswersAsCellByCell
+  // compares the kernel's Full, the shortcut, on all of them).
+  std::vector<Sample> all = DeepSamples();
+  for (size_t i = 0; i < Samples().size(); i += 10) all.push_back(Samples()[i]);
+  for (const Sample& s : all) {
+    const Answer reference = Reference(s, false, 0, 0);
+    sizes.insert(s.board.n);
+    if (LegalMoves(s.board, s.colour).empty()) ++noMove;
+    if (Empties(s.board) == 1) ++oneEmpty;
+    if (s.depth >= 1 && Empties(s.board) <= 12 && HasStallingMove(s.board, s.colour)) ++stalling;
+    if (s.depth >= 1 && Empties(s.board) <= s.depth) ++fullBoard;
+    if (s.depth >= 4) ++deep;
+    for (KernelBuild build : Builds()) {
+      const std::string name = KernelBuildName(build);
+      check(s, reference, Kernel(s, false, 0, 0, nullptr, build), name + " shortcut");
+      check(s, reference, Pieces(s, build), name + " count and value");
+      // The kernel that evaluates every leaf stays the same.
+      const SubtreeKernel* kernel = FastKernelFor(s.board.n, build);
+      Answer leafByLeaf{0, 7, 7, 0};
+      leafByLeaf.value =
+          kernel->FullEveryLeaf(s.board.data(), s.board.n, s.board.n * s.board.n, s.depth, s.colour,
+                                leafByLeaf.x, leafByLeaf.y, leafByLeaf.leaves, nullptr);
+      check(s, reference, leafByLeaf, name + " every leaf");
+    }
+    for (int32_t threads : {1, 2, 8})
+      check(s, reference, Threaded(s, threads), std::to_string(threads) + " threads");
+    ASSERT_LT(failures, 10) << "stopping after ten differences";
+  }
+  EXPECT_EQ(sizes.size(), static_cast<size_t>(kMaxSize - kMinSize + 1));
+  EXPECT_GE(noMove, 20) << "positions where the side has no legal move";
+  EXPECT_GE(oneEmpty, 20) << "positions with one empty cell";
+  EXPECT_GE(stalling, 50) << "positions with a move that leaves the opponent without a move";
+  EXPECT_GE(fullBoard, 100) << "searches that reach a full board";
+  EXPECT_GE(deep, 200) << "searches of depth 4 or more";
+}
+
+// Moves of equal value and moves that are never eligible, where the choice
+// is the first strictly best eligible move in scan order: positions where
+// several top-level moves tie, and where the first ones stall.
+TEST(FastKernel, ThreadedFullChoosesTheFirstStrictlyBest) {
+  int ties = 0, firstIneligible = 0;
+  std::vector<Sample> all = DeepSamples();
+  for (const Sample& s : Samples()) all.push_back(s);
+  for (const Sample& s : all) {
+    if (ties >= 150 && firstIneligible >= 30) break;
+    if (s.depth < 1 || LegalMoves(s.board, s.colour).size() < 2) continue;
+    // The values of the top-level moves, cell by cell.
+    std::vector<int32_t> values;
+    std::vector<bool> eligible;
+    for (auto [x, y] : LegalMoves(s.board, s.colour)) {
+      Sample child = s;
+      PlaceStone(child.board.data(), s.board.n, s.colour, x, y);
+      child.colour = Opponent(s.colour);
+      child.depth = s.depth - 1;
+      if (GameResult(child.board.data(), s.board.n) != kGameOn) {
+        eligible.push_back(true);
+        values.push_back(0);
+        continue;
+      }
+      const Answer reply = Reference(child, false, 0, 0);
+      eligible.push_back(reply.x != -1);
+      values.push_back(reply.value);
+    }
+    std::map<int32_t, int> seen;
+    for (size_t i = 0; i < values.size(); ++i)
+      if (eligible[i]) ++seen[values[i]];
+    const bool tie = std::any_of(seen.begin(), seen.end(), [](const auto& v) { return v.second > 1; });
+    const bool stallFirst = !eligible[0];
+    if (!tie && !stallFirst) continue;
+    ties += tie;
+    firstIneligible += stallFirst;
+    const Answer reference = Reference(s, false, 0, 0);
+    for (int32_t threads : {2, 8}) EXPECT_EQ(Threaded(s, threads), reference) << Describe(s, "threads", 0, 0);
+    EXPECT_EQ(Kernel(s, false, 0, 0), reference) << Describe(s, "shortcut", 0, 0);
+  }
+  EXPECT_GE(ties, 100) << "positions with top-level moves of equal value";
+  EXPECT_GE(firstIneligible, 20) << "positions whose first move is not eligible";
+}
+
+// The threads of this process, from /proc.
+int ThreadsOfProcess() {
+  int count = 0;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (const dirent* e = readdir(dir)) count += e->d_name[0] != '.';
+    closedir(dir);
+  }
+  return count;
+}
+
+// A host that watches the leaf counter at every pump and asks the search
+// to stop once it has seen it move.
+class WatchingHost : public QuietHost {
+ public:
+  explicit WatchingHost(const int64_t* leaves) : leaves_(leaves) {}
+  void Pump() override {
+    ++pumps;
+    if (*leaves_ < last) decreased = true;
+    last = *leaves_;
+    // Stopped once the count has moved, or after very many pumps.
+    if (last > 1000 || pumps > 2000) stopped = true;
+  }
+  int pumps = 0;
+  int64_t last = 0;
+  bool decreased = false;
+
+ private:
+  const int64_t* leaves_;
+};
+
+TEST(FastKernel, ThreadedFullPumpsAndUnwindsWhenTheProgramCloses) {
+  const int threadsBefore = ThreadsOfProcess();
+  for (int n : {8, 12}) {
+    for (int32_t threads : {1, 2, 8}) {
+      SCOPED_TRACE(std::to_string(n) + " x " + std::to_string(n) + ", " + std::to_string(threads) +
+                   " threads");
+      // Searched through, this runs for hours.
+      const Sample s{StartBoard(n), kBlack, 16};
+      const SubtreeKernel* kernel = FastKernelFor(n);
+      int64_t leaves = 1000;
+      WatchingHost host(&leaves);
+      Pacer pacer(&host);
+      int32_t x = 7, y = 7;
+      ThreadedFull(*kernel, s.board.data(), n, n * n, s.depth, s.colour, x, y, leaves, threads, &pacer);
+      EXPECT_TRUE(pacer.stopped());
+      EXPECT_GT(host.pumps, 0);
+      EXPECT_FALSE(host.decreased);
+      EXPECT_GT(host.last, 1000) << "the leaves are kept current while the search runs";
+      EXPECT_LE(host.pumps, 2001);
+      // No worker outlives the call.
+      EXPECT_EQ(ThreadsOfProcess(), threadsBefore);
+    }
+  }
+}
 }  // namespace
 }  // namespace reversi

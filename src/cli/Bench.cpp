@@ -24,6 +24,7 @@
 #include "BenchSet.h"
 #include "engine/FastKernel.h"
 #include "engine/ParallelCut.h"
+#include "engine/ParallelFull.h"
 #include "engine/Workers.h"
 
 namespace reversi {
@@ -184,11 +185,36 @@ bool ThreadRows(std::ostream& out) {
   return same;
 }
 
-}  // namespace
+// The deeper full searches of the shortcut's table: the starts, and 8 x 8
+// positions later in the fixed game (the 20-ply one has some 17 billion
+// leaves at depth 8).
+constexpr Entry kDeepEntries[] = {
+    {"6x6 start", 6, 0, false, 10, false}, {"6x6 mid", 6, 8, false, 10, false},
+    {"8x8 start", 8, 0, false, 9, false},  {"8x8 start", 8, 0, false, 10, false},
+    {"8x8 mid40", 8, 40, false, 9, false}, {"8x8 mid44", 8, 44, false, 10, false},
+};
 
-std::vector<BenchPosition> BenchPositions() {
+// The quickest of up to kRounds runs, stopping once kBudget has been spent.
+constexpr double kBudget = 3.0;
+
+template <class Search>
+BenchAnswer Quickest(Search&& search, double& seconds) {
+  BenchAnswer answer;
+  double spent = 0;
+  for (int round = 0; round < kRounds && (round == 0 || spent < kBudget); ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    answer = search();
+    const double s = Seconds(std::chrono::steady_clock::now() - start);
+    seconds = round == 0 ? s : std::min(seconds, s);
+    spent += s;
+  }
+  return answer;
+}
+
+std::vector<BenchPosition> PositionsOf(const Entry* entries, size_t count) {
   std::vector<BenchPosition> set;
-  for (const Entry& s : kEntries) {
+  for (size_t i = 0; i < count; ++i) {
+    const Entry& s = entries[i];
     BenchPosition p;
     p.name = s.name;
     p.n = s.n;
@@ -199,6 +225,27 @@ std::vector<BenchPosition> BenchPositions() {
     set.push_back(p);
   }
   return set;
+}
+
+}  // namespace
+
+std::vector<BenchPosition> DeepFullPositions() {
+  return PositionsOf(kDeepEntries, sizeof kDeepEntries / sizeof kDeepEntries[0]);
+}
+
+BenchAnswer FullAnswer(const BenchPosition& p, FullWay way, int32_t threads, KernelBuild build) {
+  BenchAnswer a;
+  const SubtreeKernel* kernel = FastKernelFor(p.n, build);
+  const int32_t cells = p.n * p.n;
+  a.value = way == FullWay::kEveryLeaf ? kernel->FullEveryLeaf(p.board.data(), p.n, cells, p.depth, p.colour,
+                                                               a.x, a.y, a.leaves, nullptr)
+                                       : ThreadedFull(*kernel, p.board.data(), p.n, cells, p.depth, p.colour,
+                                                      a.x, a.y, a.leaves, threads, nullptr);
+  return a;
+}
+
+std::vector<BenchPosition> BenchPositions() {
+  return PositionsOf(kEntries, sizeof kEntries / sizeof kEntries[0]);
 }
 
 BenchAnswer SearchPosition(const BenchPosition& p, bool fast, KernelBuild build) {
@@ -259,6 +306,41 @@ int RunBench(std::ostream& out) {
     total += kernel.leaves;
   }
   if (!bench::ThreadRows(out)) same = false;
+
+  // The full search three ways: the kernel that evaluates every leaf, the
+  // shortcut on one thread and on every thread.
+  const int32_t threads = DefaultThreads();
+  out << "\nfull search: leaf: the kernel evaluating every leaf; short 1: the shortcut on 1 thread; short "
+      << threads << ": on " << threads << " threads\n";
+  std::snprintf(line, sizeof line, "%-10s %5s %5s %12s %10s %10s %8s %10s %8s %8s\n", "position", "size",
+                "depth", "leaves", "leaf s", "short 1 s", "ratio", "short T s", "ratio", "T / 1");
+  out << line;
+  std::vector<bench::BenchPosition> fullSet;
+  for (const bench::BenchPosition& p : bench::BenchPositions())
+    if (!p.cut) fullSet.push_back(p);
+  for (const bench::BenchPosition& p : bench::DeepFullPositions()) fullSet.push_back(p);
+  for (const bench::BenchPosition& p : fullSet) {
+    double leaf = 0, one = 0, all = 0;
+    const bench::BenchAnswer a =
+        bench::Quickest([&] { return bench::FullAnswer(p, bench::FullWay::kEveryLeaf, 1); }, leaf);
+    const bench::BenchAnswer b =
+        bench::Quickest([&] { return bench::FullAnswer(p, bench::FullWay::kShortcut, 1); }, one);
+    const bench::BenchAnswer c =
+        bench::Quickest([&] { return bench::FullAnswer(p, bench::FullWay::kShortcut, threads); }, all);
+    std::snprintf(line, sizeof line, "%-10s %2dx%-2d %5d %12lld %10.4f %10.4f %7.1fx %10.4f %7.1fx %7.1fx\n",
+                  p.name.c_str(), p.n, p.n, p.depth, static_cast<long long>(a.leaves), leaf, one, leaf / one,
+                  all, leaf / all, one / all);
+    out << line;
+    if (!(a == b) || !(a == c)) {
+      same = false;
+      out << "  differs: every leaf (" << a.x << ", " << a.y << ") value " << a.value << " leaves "
+          << a.leaves << ", shortcut 1 (" << b.x << ", " << b.y << ") value " << b.value << " leaves "
+          << b.leaves << ", shortcut " << threads << " (" << c.x << ", " << c.y << ") value " << c.value
+          << " leaves " << c.leaves << "\n";
+    }
+  }
+  // Last, the signature of the set: any change in what the searches do
+  // changes it.
   out << "total leaves " << total << "\n";
   out.flush();
   return same ? 0 : 1;

@@ -40,6 +40,16 @@ std::vector<BenchPosition> BenchPositions();
 // position's fast kernel in the given build.
 BenchAnswer SearchPosition(const BenchPosition& p, bool fast, KernelBuild build = ActiveKernelBuild());
 
+// The full search of a position by the fast kernel: leaf by leaf, or by
+// the shortcut (count and bounded value) on the given number of threads.
+enum class FullWay { kEveryLeaf, kShortcut };
+BenchAnswer FullAnswer(const BenchPosition& p, FullWay way, int32_t threads,
+                       KernelBuild build = BestKernelBuild());
+
+// Full searches of 6 x 6 and 8 x 8 positions at depths 9 and 10, for the
+// shortcut's table of the bench.
+std::vector<BenchPosition> DeepFullPositions();
+
 // The sum of the leaves over the positions (only the cheap ones when
 // cheapOnly), searched as SearchPosition does.
 int64_t TotalLeaves(bool fast, bool cheapOnly, KernelBuild build = ActiveKernelBuild());

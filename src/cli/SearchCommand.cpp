@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "engine/FastKernel.h"
 #include "engine/ParallelCut.h"
+#include "engine/ParallelFull.h"
 #include "engine/Workers.h"
 
 namespace reversi::cli {
@@ -143,14 +144,11 @@ SearchResult RunSearch(const SearchOptions& options, Position& pos, std::ostream
 
   SearchResult r;
   if (kernel && !displays) {
-    if (options.full) {
-      r.value = kernel->Full(pos.board.data(), n, cellCount, options.depth, options.side, r.x, r.y, r.leaves,
-                             nullptr);
-    } else {
-      const int32_t threads = options.threads > 0 ? options.threads : DefaultThreads();
-      r.value = ThreadedCut(*kernel, pos.board.data(), n, cellCount, options.depth, options.side, r.x, r.y,
-                            cutBound, childBound, r.leaves, threads, nullptr);
-    }
+    const int32_t threads = options.threads > 0 ? options.threads : DefaultThreads();
+    r.value = options.full ? ThreadedFull(*kernel, pos.board.data(), n, cellCount, options.depth,
+                                          options.side, r.x, r.y, r.leaves, threads, nullptr)
+                           : ThreadedCut(*kernel, pos.board.data(), n, cellCount, options.depth, options.side,
+                                         r.x, r.y, cutBound, childBound, r.leaves, threads, nullptr);
     return r;
   }
 

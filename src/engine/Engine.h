@@ -8,7 +8,9 @@
 // the host makes while its events run takes effect at the next reading.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -149,11 +151,58 @@ int32_t CutSearch(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX
 // A kernel that searches a whole subtree with no display events, giving the
 // same value, choice and leaf count as the searches above would. It may call
 // pacer->TickStopped() and must unwind when it returns true.
+//
+// The Full* methods below are the pieces of Full. Each may be called on any
+// thread, several at once, with pacer null off the thread that owns it;
+// each unwinds soon after pacer->TickStopped() returns true or shared->stop (when
+// shared is not null) becomes true, its answer then meaningless. Each
+// thread keeps its own tables of positions (a few MB, kept for the
+// thread's life).
+// What the kernel's searches on several threads share: a stop flag that
+// every one of them reads, and the leaves counted so far.
+struct SharedSearch {
+  std::atomic<bool> stop{false};   // set to make every search on it unwind
+  std::atomic<int64_t> leaves{0};  // raised by FullCount as it counts
+  uint32_t search = 0;             // the search the calls belong to (see NewSearchNumber)
+  // Memory for a table of counts that the calls share (zero at first, and
+  // shared only with searches of other numbers), or null: each thread keeps
+  // its own.
+  std::atomic<uint64_t>* table = nullptr;
+  size_t tableWords = 0;
+};
+
+// A number for a new search: positions in the kernels' tables are used
+// again only by calls of the same search, so that each search's time is its
+// own. (Calls without SharedSearch are each a search of their own.)
+uint32_t NewSearchNumber();
+
 class SubtreeKernel {
  public:
   virtual ~SubtreeKernel() = default;
+  // The value, the choice and the leaf count, added to leaves: FullCount
+  // and then FullValue.
   virtual int32_t Full(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
                        int32_t& bestX, int32_t& bestY, int64_t& leaves, Pacer* pacer) const = 0;
+  // The same answer from a search that evaluates every leaf.
+  virtual int32_t FullEveryLeaf(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
+                                int32_t& bestX, int32_t& bestY, int64_t& leaves, Pacer* pacer) const = 0;
+  // The full search's leaf count alone, from the shape of the tree, added
+  // to leaves; leaves is kept current before every pacer tick. With shared,
+  // the count is also added to shared->leaves as it goes (every few
+  // thousand positions, the rest at the end).
+  virtual void FullCount(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
+                         int64_t& leaves, Pacer* pacer, SharedSearch* shared) const = 0;
+  // The full search's value and choice, without its leaf count.
+  virtual int32_t FullValue(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
+                            int32_t& bestX, int32_t& bestY, Pacer* pacer, SharedSearch* shared) const = 0;
+  // The full search's value within alpha < beta: exact when it lies
+  // strictly between them; when it is at most alpha, a number r <= alpha
+  // with value <= r; when it is at least beta, a number r >= beta with
+  // value >= r. Exactly the starting best (-kStartBest for black,
+  // +kStartBest for white) when the search chooses no move, whatever the
+  // window.
+  virtual int32_t FullWindow(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
+                             int32_t alpha, int32_t beta, Pacer* pacer, SharedSearch* shared) const = 0;
   virtual int32_t Cut(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
                       int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound, int64_t& leaves,
                       Pacer* pacer) const = 0;

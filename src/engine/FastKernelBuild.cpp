@@ -17,6 +17,7 @@
 #include "engine/BitBoardWide.h"
 #include "engine/CutInterval.h"
 #include "engine/FastSearch.h"
+#include "engine/FullShortcut.h"
 #include "engine/KernelBuilds.h"
 
 namespace reversi {
@@ -54,7 +55,61 @@ class BitKernel final : public SubtreeKernel {
  public:
   int32_t Full(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour, int32_t& bestX,
                int32_t& bestY, int64_t& leaves, Pacer* pacer) const override {
+    bestX = bestY = -1;
+    FullCount(board, n, cellCount, depth, colour, leaves, pacer, nullptr);
+    if (pacer && pacer->stopped()) return colour == kBlack ? -kStartBest : kStartBest;
+    return FullValue(board, n, cellCount, depth, colour, bestX, bestY, pacer, nullptr);
+  }
+
+  int32_t FullEveryLeaf(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
+                        int32_t& bestX, int32_t& bestY, int64_t& leaves, Pacer* pacer) const override {
     return Run<false>(board, n, cellCount, depth, colour, bestX, bestY, 0, 0, leaves, pacer);
+  }
+
+  void FullCount(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour, int64_t& leaves,
+                 Pacer* pacer, SharedSearch* shared) const override {
+    typename G::Pos p;
+    if (n != G::kSize || !Load<G>(board, colour, p)) {
+      int32_t x, y;
+      builds::SearchCopy(board, n, cellCount, depth, colour, x, y, false, 0, 0, leaves, pacer);
+      return;
+    }
+    bits::ShortcutRun run = Shortcut(cellCount, pacer, shared);
+    run.leaves = leaves;
+    run.published = leaves;
+    run.leavesOut = &leaves;
+    bits::CountTree<G>(run, p, depth, colour == kBlack);
+    bits::Publish(run);
+    leaves = run.leaves;
+  }
+
+  int32_t FullValue(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
+                    int32_t& bestX, int32_t& bestY, Pacer* pacer, SharedSearch* shared) const override {
+    typename G::Pos p;
+    if (n != G::kSize || !Load<G>(board, colour, p)) {
+      int64_t leaves = 0;
+      return builds::SearchCopy(board, n, cellCount, depth, colour, bestX, bestY, false, 0, 0, leaves, pacer);
+    }
+    bits::ShortcutRun run = Shortcut(cellCount, pacer, shared);
+    int cell = -1;
+    const int32_t value = colour == kBlack ? bits::RootValue<G, true>(run, p, depth, cell)
+                                           : bits::RootValue<G, false>(run, p, depth, cell);
+    bestX = cell < 0 ? -1 : G::CellX(cell);
+    bestY = cell < 0 ? -1 : G::CellY(cell);
+    return value;
+  }
+
+  int32_t FullWindow(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
+                     int32_t alpha, int32_t beta, Pacer* pacer, SharedSearch* shared) const override {
+    typename G::Pos p;
+    if (n != G::kSize || !Load<G>(board, colour, p)) {
+      int32_t x, y;
+      int64_t leaves = 0;
+      return builds::SearchCopy(board, n, cellCount, depth, colour, x, y, false, 0, 0, leaves, pacer);
+    }
+    bits::ShortcutRun run = Shortcut(cellCount, pacer, shared);
+    return colour == kBlack ? bits::WindowValue<G, true>(run, p, depth, alpha, beta)
+                            : bits::WindowValue<G, false>(run, p, depth, alpha, beta);
   }
 
   int32_t Cut(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour, int32_t& bestX,
@@ -89,6 +144,15 @@ class BitKernel final : public SubtreeKernel {
   }
 
  private:
+  static bits::ShortcutRun Shortcut(int32_t cellCount, Pacer* pacer, SharedSearch* shared) {
+    bits::ShortcutRun run;
+    run.pacer = pacer;
+    run.shared = shared;
+    run.search = shared ? shared->search : NewSearchNumber();
+    run.cellCount = cellCount;
+    return run;
+  }
+
   template <bool kCut>
   static int32_t Run(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
                      int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound, int64_t& leaves,

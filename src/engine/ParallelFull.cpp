@@ -1,0 +1,217 @@
+// The full search over threads (std::thread through ParallelFor).
+//
+// The leaf count is a plain sum over subtrees: the top plies are expanded
+// here on the 400-byte board, by the rules, until there are enough subtrees
+// for an even load (or five plies), and each subtree is counted by the
+// kernel on whichever thread is free, in scan order.
+//
+// The value: each top-level move is searched on its own thread with the
+// window (B - 1, +inf) for black ((-inf, B + 1) for white), B the best
+// exact value of a move finished so far (none yet: the whole window).
+// Every B is the value of some eligible move, so it is at most the best
+// value V. A move whose value lies outside its window, below B (above it
+// for white), is then worse than another eligible move and is never the
+// choice; the others, among them every move of value V, come back exact.
+// The choice is the first exact move of the best value in scan order, as
+// the full search chooses it. A reply that chooses no move comes back as
+// the reply's starting best whatever the window, so eligibility is kept.
+#include "engine/ParallelFull.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+#include "engine/Workers.h"
+
+namespace reversi {
+namespace {
+
+constexpr int32_t kWindowTop = kStartBest + 1;
+
+struct Subtree {
+  std::array<char, kBoardBytes> board;
+  int32_t depth;
+  char colour;
+};
+
+// The board's area holds only stones and empty cells, and colour is a
+// stone: the only boards the expansion here handles.
+bool Plain(const char* board, int32_t n, char colour) {
+  if (colour != kBlack && colour != kWhite) return false;
+  for (int32_t x = 0; x < n; ++x)
+    for (int32_t y = 0; y < n; ++y) {
+      const char c = board[CellIndex(x, y)];
+      if (c != kBlack && c != kWhite && c != kEmpty) return false;
+    }
+  return true;
+}
+
+int32_t Stones(const char* board, int32_t n) {
+  int32_t stones = 0;
+  for (int32_t x = 0; x < n; ++x)
+    for (int32_t y = 0; y < n; ++y) stones += board[CellIndex(x, y)] != kEmpty;
+  return stones;
+}
+
+// Every move of the subtree is a leaf: no depth left, or each move fills
+// the board.
+bool AllLeaves(const Subtree& s, int32_t n) { return s.depth <= 0 || Stones(s.board.data(), n) + 1 == n * n; }
+
+// One ply more of every subtree that has moves below its first ply, in
+// order; the moves that fill the board are leaves and go to direct.
+std::vector<Subtree> Expand(const std::vector<Subtree>& level, int32_t n, int64_t& direct) {
+  std::vector<Subtree> next;
+  for (const Subtree& s : level) {
+    if (AllLeaves(s, n) || s.depth < 3) {
+      next.push_back(s);
+      continue;
+    }
+    for (int32_t x = 0; x < n; ++x)
+      for (int32_t y = 0; y < n; ++y) {
+        if (!CanPlace(s.board.data(), n, s.colour, x, y)) continue;
+        Subtree child = s;
+        PlaceStone(child.board.data(), n, s.colour, x, y);
+        child.depth = s.depth - 1;
+        child.colour = Opponent(s.colour);
+        if (GameResult(child.board.data(), n) == kGameOn)
+          next.push_back(child);
+        else
+          ++direct;
+      }
+  }
+  return next;
+}
+
+// Lets the host run its events: one clock reading of the pacer, which
+// pumps when its interval has passed. True when the search must stop.
+bool PumpPacer(Pacer* pacer) {
+  for (uint32_t i = 0; i < Pacer::kNodesPerClockRead; ++i)
+    if (pacer->TickStopped()) return true;
+  return pacer->stopped();
+}
+
+void ForEach(int32_t threads, int32_t count, const std::function<void(int32_t)>& body, Pacer* pacer,
+             SharedSearch& shared, const std::function<void()>& progress) {
+  if (!pacer) {
+    ParallelFor(threads, count, body);
+    return;
+  }
+  ParallelFor(threads, count, body, [&] {
+    progress();
+    if (PumpPacer(pacer)) shared.stop.store(true, std::memory_order_relaxed);
+  });
+}
+
+struct MoveAnswer {
+  int32_t x = -1;
+  int32_t y = -1;
+  int32_t value = 0;
+  bool exact = false;
+};
+
+// The count table of the threaded searches, made at the first and kept:
+// its entries name their search, so searches never mix.
+constexpr size_t kSharedTableWords = (size_t{16} << 20) / 8;
+
+std::atomic<uint64_t>* SharedCountMemory() {
+  static std::atomic<uint64_t>* const memory = new std::atomic<uint64_t>[kSharedTableWords]();
+  return memory;
+}
+
+}  // namespace
+
+uint32_t NewSearchNumber() {
+  static std::atomic<uint32_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+int32_t ThreadedFull(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
+                     int32_t depth, char colour, int32_t& bestX, int32_t& bestY, int64_t& leaves,
+                     int32_t threads, Pacer* pacer) {
+  if (threads <= 1 || !Plain(board, n, colour))
+    return kernel.Full(board, n, cellCount, depth, colour, bestX, bestY, leaves, pacer);
+  const int32_t start = colour == kBlack ? -kStartBest : kStartBest;
+  bestX = bestY = -1;
+  SharedSearch shared;
+  shared.search = NewSearchNumber();
+  shared.table = SharedCountMemory();
+  shared.tableWords = kSharedTableWords;
+
+  // The count.
+  Subtree root;
+  std::copy(board, board + kBoardBytes, root.board.begin());
+  root.depth = depth;
+  root.colour = colour;
+  std::vector<Subtree> subtrees{root};
+  int64_t direct = 0;
+  const size_t enough = static_cast<size_t>(threads) * 64;
+  for (int ply = 0; ply < 5 && subtrees.size() < enough; ++ply) {
+    std::vector<Subtree> next = Expand(subtrees, n, direct);
+    if (next.size() == subtrees.size()) break;
+    subtrees.swap(next);
+  }
+  const int64_t base = leaves + direct;
+  ForEach(
+      threads, static_cast<int32_t>(subtrees.size()),
+      [&](int32_t i) {
+        if (shared.stop.load(std::memory_order_relaxed)) return;
+        const Subtree& s = subtrees[static_cast<size_t>(i)];
+        int64_t count = 0;
+        kernel.FullCount(s.board.data(), n, cellCount, s.depth, s.colour, count, nullptr, &shared);
+      },
+      pacer, shared, [&] { leaves = base + shared.leaves.load(std::memory_order_relaxed); });
+  leaves = base + shared.leaves.load();
+  if (shared.stop.load()) return start;
+
+  // The value.
+  if (AllLeaves(root, n))
+    return kernel.FullValue(board, n, cellCount, depth, colour, bestX, bestY, pacer, nullptr);
+  std::vector<Subtree> children;
+  std::vector<MoveAnswer> answers;
+  for (int32_t x = 0; x < n; ++x)
+    for (int32_t y = 0; y < n; ++y) {
+      if (!CanPlace(board, n, colour, x, y)) continue;
+      Subtree child = root;
+      PlaceStone(child.board.data(), n, colour, x, y);
+      child.depth = depth - 1;
+      child.colour = Opponent(colour);
+      children.push_back(child);
+      MoveAnswer a;
+      a.x = x;
+      a.y = y;
+      answers.push_back(a);
+    }
+  const bool black = colour == kBlack;
+  const int32_t replyStart = -start;
+  std::atomic<int32_t> found{start};  // the best exact value so far
+  ForEach(
+      threads, static_cast<int32_t>(children.size()),
+      [&](int32_t i) {
+        if (shared.stop.load(std::memory_order_relaxed)) return;
+        const Subtree& s = children[static_cast<size_t>(i)];
+        const int32_t b = found.load();
+        const int32_t alpha = black && b != start ? b - 1 : -kWindowTop;
+        const int32_t beta = !black && b != start ? b + 1 : kWindowTop;
+        const int32_t v =
+            kernel.FullWindow(s.board.data(), n, cellCount, s.depth, s.colour, alpha, beta, nullptr, &shared);
+        if (shared.stop.load(std::memory_order_relaxed) || v == replyStart || v <= alpha || v >= beta) return;
+        MoveAnswer& a = answers[static_cast<size_t>(i)];
+        a.value = v;
+        a.exact = true;
+        int32_t seen = found.load();
+        while ((seen == start || (black ? v > seen : v < seen)) && !found.compare_exchange_weak(seen, v)) {
+        }
+      },
+      pacer, shared, [] {});
+  if (shared.stop.load()) return start;
+  int32_t best = start;
+  for (const MoveAnswer& a : answers)
+    if (a.exact && (black ? a.value > best : a.value < best)) {
+      best = a.value;
+      bestX = a.x;
+      bestY = a.y;
+    }
+  return best;
+}
+
+}  // namespace reversi
