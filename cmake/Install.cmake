@@ -10,8 +10,9 @@
 # which installs BUILD_DIR into PREFIX and checks what arrived there.
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
-  # The software centre's name for the game: the project's address, reversed.
-  set(REVERSI_APPSTREAM_ID example.c_seed_b6d36e62.reversi)
+  # The software centre's name for the game: its web address (the one the
+  # window shows, and the project's homepage in CMakeLists.txt), reversed.
+  set(REVERSI_APPSTREAM_ID org.example.reversi)
   if(TARGET reversi)
     install(TARGETS reversi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()

@@ -103,7 +103,7 @@ expected="-rwxr-xr-x ./usr/games/reversi
 -rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/reversi.svg
 -rw-r--r-- ./usr/share/man/man6/reversi-engine.6.gz
 -rw-r--r-- ./usr/share/man/man6/reversi.6.gz
--rw-r--r-- ./usr/share/metainfo/example.c_seed_b6d36e62.reversi.metainfo.xml"
+-rw-r--r-- ./usr/share/metainfo/org.example.reversi.metainfo.xml"
 listing=$(dpkg-deb -c "$DEB")
 files=$(printf '%s\n' "$listing" | awk '$1 !~ /^d/ { print $1, $6 }' | sort -k2)
 if [ "$files" = "$expected" ]; then
@@ -152,11 +152,11 @@ pass "manual pages"
 
 # ---- desktop entry and metainfo ----
 desktop="$work/root/usr/share/applications/reversi.desktop"
-metainfo="$work/root/usr/share/metainfo/example.c_seed_b6d36e62.reversi.metainfo.xml"
+metainfo="$work/root/usr/share/metainfo/org.example.reversi.metainfo.xml"
 out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] ||
   fail "desktop-file-validate: $out"
 out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $out"
-grep -q '<id>example.c_seed_b6d36e62.reversi</id>' "$metainfo" || fail "metainfo id differs from its file name"
+grep -q '<id>org.example.reversi</id>' "$metainfo" || fail "metainfo id differs from its file name"
 grep -q '<launchable type="desktop-id">reversi.desktop</launchable>' "$metainfo" ||
   fail "metainfo does not launch reversi.desktop"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
