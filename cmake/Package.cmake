@@ -13,6 +13,7 @@ set(REVERSI_MAINTAINER "Seed b6d36e62 maintainers <maintainers@users.noreply.c-s
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR TXZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git" "/build/")
 set(CPACK_PACKAGE_NAME reversi)
 set(CPACK_PACKAGE_VENDOR "The 黑白棋 developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -26,7 +27,6 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "are in Chinese.\n"
        "\n"
        "The reversi-engine command runs the same search from a terminal.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 set(CPACK_STRIP_FILES ON)
 
@@ -39,7 +39,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming, libcap2-bin")
 
 # Control files and the changelog, filled in with the version and the
 # installed program's path.
-set(REVERSI_INSTALLED_PROGRAM ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/reversi)
+# /usr is the DEB generator's own prefix.
+set(REVERSI_INSTALLED_PROGRAM /usr/${CMAKE_INSTALL_BINDIR}/reversi)
 execute_process(COMMAND date -u -R -d "${REVERSI_RELEASE_DATE} 12:00"
                 OUTPUT_VARIABLE REVERSI_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)

@@ -12,7 +12,7 @@
 #                              and the Debian package
 #                              build/release/package/reversi_<version>_<arch>.deb
 #
-# Both modes install only the Debian packages that are not there yet, and
+# Every mode installs only the Debian packages that are not there yet, and
 # the builds are incremental, so a second run is quick.
 #
 # Knobs for developers (not needed for normal use):
