@@ -1,9 +1,6 @@
 # The fast kernels against the cell-by-cell searches, and the bench set's
-# leaf total (the bench positions are compiled in from the engine command).
-add_executable(fast_kernel_test
-  ${CMAKE_CURRENT_SOURCE_DIR}/FastKernelTest.cpp
-  ${PROJECT_SOURCE_DIR}/tools/engine/Bench.cpp
-)
-target_include_directories(fast_kernel_test PRIVATE ${PROJECT_SOURCE_DIR}/tools/engine)
-target_link_libraries(fast_kernel_test PRIVATE reversi_engine reversi_testsupport GTest::gtest_main)
+# leaf total.
+add_executable(fast_kernel_test ${CMAKE_CURRENT_SOURCE_DIR}/FastKernelTest.cpp)
+target_link_libraries(fast_kernel_test PRIVATE reversi_benchset reversi_engine reversi_testsupport
+                      GTest::gtest_main)
 gtest_discover_tests(fast_kernel_test TEST_PREFIX fast. DISCOVERY_TIMEOUT 30)

@@ -18,13 +18,14 @@
 // only upward arithmetic is needed (shifts to the left, and x & -x for the
 // nearest stone along a line).
 //
-// The kernels are compiled twice (see FastKernel.cpp): once for every
-// x86-64 processor with the population count, once more for processors with
-// AVX2, where two 128-bit pairs of lines go through one 256-bit instruction,
-// the legal moves are found on the board as it stands with each lane
-// shifting by its own step, and the half turn of the lanes is a byte
-// shuffle. Each build keeps all of its code in a namespace of its own, so
-// that the two never share a function.
+// The kernels are compiled once for each instruction set (see
+// FastKernel.cpp). What differs between them, the line operations, lives in
+// a header per instruction set: BitBoardPortable.h for every processor,
+// BitBoardAvx2.h for processors with AVX2, where two 128-bit pairs of lines
+// go through one 256-bit instruction, the legal moves are found on the board
+// as it stands with each lane shifting by its own step, and the half turn of
+// the lanes is a byte shuffle. Each build keeps all of its code in a
+// namespace of its own, so that no two builds share a function.
 #pragma once
 
 #include <cstddef>
@@ -108,20 +109,6 @@ struct Pair {
   uint64_t a, b;
 };
 
-#if defined(__AVX2__)
-// Two pairs of lanes; QuadIn reads two consecutive Pairs of a table.
-typedef uint64_t Quad __attribute__((vector_size(32)));
-typedef uint64_t QuadIn __attribute__((vector_size(32), aligned(16)));
-
-// {v, v}: the same pair for both halves.
-REVERSI_HOT Quad BothPairs(Lanes v) { return __builtin_shufflevector(v, v, 0, 1, 0, 1); }
-// The union of the two halves.
-REVERSI_HOT Lanes Fold(Quad q) {
-  const __m256i v = reinterpret_cast<__m256i>(q);
-  return reinterpret_cast<Lanes>(_mm_or_si128(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
-}
-#endif
-
 // The bits of b in the opposite order.
 constexpr uint64_t Reverse(uint64_t b) {
   b = __builtin_bswap64(b);
@@ -130,8 +117,9 @@ constexpr uint64_t Reverse(uint64_t b) {
   return ((b >> 1) & 0x5555555555555555ULL) | ((b & 0x5555555555555555ULL) << 1);
 }
 
+// The tables and the position of an N x N board, shared by every build.
 template <int N>
-struct SmallBoard {
+struct SmallBoardTables {
   static_assert(N >= kMinSize && N <= 8, "one word holds at most 8 x 8");
   using Bits = uint64_t;
   static constexpr int kSize = N;
@@ -216,152 +204,40 @@ struct SmallBoard {
 
   static Lanes BothWays(uint64_t b) { return Lanes{b, Turn(b)}; }
 
-  // {Turn(v[1]), Turn(v[0])}: the 128 bits in the opposite order, then each
-  // lane moved down to the area. With SSE2 the order of the 16-bit words is
-  // reversed by shuffles and the bits within them by shifts and masks, both
-  // lanes at once.
-  REVERSI_HOT static Lanes TurnBoth(Lanes v) {
-#if defined(__AVX2__)
-    // All 16 bytes in the opposite order, then the bits of each byte by a
-    // table of reversed nibbles.
-    __m128i x = reinterpret_cast<__m128i>(v);
-    x = _mm_shuffle_epi8(x, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
-    const __m128i reversed =
-        _mm_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    const __m128i low = _mm_shuffle_epi8(reversed, _mm_and_si128(x, nibble));
-    const __m128i high = _mm_shuffle_epi8(reversed, _mm_and_si128(_mm_srli_epi16(x, 4), nibble));
-    x = _mm_or_si128(_mm_slli_epi16(low, 4), high);
-    return reinterpret_cast<Lanes>(x) >> (64 - kCells);
-#elif defined(__SSE2__)
-    typedef uint16_t Words __attribute__((vector_size(16)));
-    __m128i x = reinterpret_cast<__m128i>(v);
-    x = _mm_shuffle_epi32(x, 0x1B);
-    x = _mm_shufflelo_epi16(x, 0xB1);
-    x = _mm_shufflehi_epi16(x, 0xB1);
-    Words w = reinterpret_cast<Words>(x);
-    w = (w << 8) | (w >> 8);
-    v = reinterpret_cast<Lanes>(w);
-    const Lanes m4 = {0x0F0F0F0F0F0F0F0FULL, 0x0F0F0F0F0F0F0F0FULL};
-    const Lanes m2 = {0x3333333333333333ULL, 0x3333333333333333ULL};
-    const Lanes m1 = {0x5555555555555555ULL, 0x5555555555555555ULL};
-    v = ((v >> 4) & m4) | ((v & m4) << 4);
-    v = ((v >> 2) & m2) | ((v & m2) << 2);
-    v = ((v >> 1) & m1) | ((v & m1) << 1);
-    return v >> (64 - kCells);
-#else
-    return Lanes{Turn(v[1]), Turn(v[0])};
-#endif
-  }
-
   static Pos Make(uint64_t me, uint64_t opp, int32_t value, int32_t stones) {
     return Pos{BothWays(me), BothWays(opp), value, stones};
   }
   static uint64_t Mine(const Pos& p) { return p.me[0]; }
   static uint64_t Theirs(const Pos& p) { return p.opp[0]; }
+};
 
-  // Adds to moves the empty cells that close a run of opponent stones
-  // against a stone of the mover's along one line direction, on both boards
-  // at once. The runs grow from the mover's stones one cell, then two at a
-  // time through pairs of opponent stones, until they cover the longest run
-  // of the board, N - 2 stones.
-  template <int kShift>
-  REVERSI_HOT static void MovesAlong(const Lanes& me, const Lanes& run, const Lanes& empty, Lanes& moves) {
-    Lanes t = (me << kShift) & run;
-    t |= (t << kShift) & run;
-    const Lanes pairs = run & (run << kShift);
-    for (int covered = 2; covered < N - 2; covered += 2) t |= (t << (2 * kShift)) & pairs;
-    moves |= (t << kShift) & empty;
-  }
+}  // namespace REVERSI_KERNEL_BUILD
+}  // namespace reversi::bits
 
-  // Every legal move of the side to move: the four directions going up in
-  // bit order on the board as it stands, the other four on the turned board
-  // (with AVX2, where each lane can shift by its own count and either way,
-  // all eight on the board as it stands).
-  REVERSI_HOT static uint64_t Moves(const Pos& p) {
+// The line operations of the board, one header per instruction set:
+// SmallBoardLines<N>, derived from SmallBoardTables<N>, with TurnBoth,
+// Moves, FlipLanes and Gain.
 #if defined(__AVX2__)
-    // The four directions in one 256-bit value on the board as it stands,
-    // each lane shifted by its own step: up in bit order by shifts to the
-    // left, down by shifts to the right.
-    const uint64_t mine = p.me[0], theirs = p.opp[0];
-    const Quad me = {mine, mine, mine, mine};
-    const Quad step = {1, N, N + 1, N - 1};
-    const Quad run = Quad{theirs, theirs, theirs, theirs} & Quad{kInnerY, kInnerX, kInnerXY, kInnerXY};
-    Quad up = (me << step) & run;
-    Quad down = (me >> step) & run;
-    up |= (up << step) & run;
-    down |= (down >> step) & run;
-    const Quad pairsUp = run & (run << step);
-    const Quad pairsDown = run & (run >> step);
-    for (int covered = 2; covered < N - 2; covered += 2) {
-      up |= (up << (step + step)) & pairsUp;
-      down |= (down >> (step + step)) & pairsDown;
-    }
-    const Lanes moves = Fold((up << step) | (down >> step));
-    return (moves[0] | moves[1]) & kArea & ~(mine | theirs);
+#include "engine/BitBoardAvx2.h"
 #else
-    const Lanes empty = kArea & ~(p.me | p.opp);
-    Lanes moves = {0, 0};
-    MovesAlong<1>(p.me, p.opp & kInnerY, empty, moves);
-    MovesAlong<N>(p.me, p.opp & kInnerX, empty, moves);
-    MovesAlong<N + 1>(p.me, p.opp & kInnerXY, empty, moves);
-    MovesAlong<N - 1>(p.me, p.opp & kInnerXY, empty, moves);
-    return moves[0] | Turn(moves[1]);
+#include "engine/BitBoardPortable.h"
 #endif
-  }
 
-  // The stones that a move at cell turns: lane 0 along the lines going up,
-  // lane 1 along the lines going down, on the turned board. Along each line
-  // the lowest cell that is not the opponent's closes the run when it is
-  // the mover's. Everything here is plain lane arithmetic, with no
-  // comparison, so that both lanes go through the vector unit together.
-  //
-  // For one line: open is its cells that are not the opponent's. Every
-  // other bit set, plus the line's first cell, carries through the run of
-  // opponent stones and stops at the first open cell, which alone is then
-  // set in the sum and in open; that sum, ~open + start, is
-  // (start - 1) - open. The cells below the closing stone are turned when
-  // that cell is the mover's; when it is not, below is all ones, the only
-  // case with the top bit set, and adding that bit back makes it zero.
-  REVERSI_HOT static Lanes FlipLanes(const Pos& p, int cell) {
-    const CellLines& lines = kLines[cell];
-#if defined(__AVX2__)
-    // Two pairs of lines at once: a cell's four pairs lie one after the
-    // other, two to a 256-bit value.
-    const Quad opp = BothPairs(p.opp);
-    const Quad me = BothPairs(p.me);
-    const QuadIn* rays = reinterpret_cast<const QuadIn*>(&lines.ray[0]);
-    const QuadIn* startLess1 = reinterpret_cast<const QuadIn*>(&lines.startLess1[0]);
-    Quad flips = {0, 0, 0, 0};
-    for (int half = 0; half < 2; ++half) {
-      const Quad open = rays[half] & ~opp;
-      const Quad first = (startLess1[half] - open) & open;
-      const Quad below = (first & me) - 1;
-      flips |= (below + (below >> 63)) & rays[half];
-    }
-    return Fold(flips);
-#else
-    Lanes flips = {0, 0};
-    for (int d = 0; d < 4; ++d) {
-      const Lanes ray = Lanes{lines.ray[d].a, lines.ray[d].b};
-      const Lanes open = ray & ~p.opp;
-      const Lanes first = (Lanes{lines.startLess1[d].a, lines.startLess1[d].b} - open) & open;
-      const Lanes below = (first & p.me) - 1;
-      flips |= (below + (below >> 63)) & ray;
-    }
-    return flips;
-#endif
-  }
+namespace reversi::bits {
+inline namespace REVERSI_KERNEL_BUILD {
 
-  // What the move at cell adds to the mover's side of the evaluation.
-  REVERSI_HOT static int32_t Gain(const Pos& p, int cell) {
-    const Lanes flips = FlipLanes(p, cell);
-#if defined(__AVX2__)
-    return kWeight[cell] + 2 * Score((flips | TurnBoth(flips))[0]);
-#else
-    return kWeight[cell] + 2 * (Score(flips[0]) + Score(flips[1]));
-#endif
-  }
+// The board type of the kernels for N x N boards, N <= 8.
+template <int N>
+struct SmallBoard : SmallBoardLines<N> {
+  using Base = SmallBoardLines<N>;
+  using typename Base::Pos;
+  using Bits = uint64_t;
+  using Base::FlipLanes;
+  using Base::kCells;
+  using Base::kStone;
+  using Base::kWeight;
+  using Base::Score;
+  using Base::TurnBoth;
 
   // The position after the move, the opponent to move; returns the gain.
   REVERSI_HOT static int32_t Play(const Pos& p, int cell, Pos& child) {

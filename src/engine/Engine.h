@@ -20,6 +20,23 @@ constexpr int32_t kNoScore = 999999;   // a MoveScore cell that holds no score
 constexpr int32_t kStartBest = 99999;  // -kStartBest for black, +kStartBest for white
 constexpr int32_t kTopBound = 999999;  // the bounds of a top-level cut search
 
+// The cutBound of a top-level cut search for colour; its childBound is the
+// same bound negated.
+constexpr int32_t TopCutBound(char colour) { return colour == kBlack ? -kTopBound : kTopBound; }
+
+// What a search gives back: the value, the chosen cell (-1, -1 when no move
+// is chosen) and the number of leaves evaluated.
+struct SearchAnswer {
+  int32_t value = 0;
+  int32_t x = -1;
+  int32_t y = -1;
+  int64_t leaves = 0;
+  bool operator==(const SearchAnswer& o) const {
+    return value == o.value && x == o.x && y == o.y && leaves == o.leaves;
+  }
+  bool operator!=(const SearchAnswer& o) const { return !(*this == o); }
+};
+
 // Scores the board from black's side and writes each area cell's own
 // contribution into cellScore (400 entries, laid out like the board).
 int32_t Evaluate(const char* board, int32_t n, int32_t cellCount, int32_t* cellScore);
