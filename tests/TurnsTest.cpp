@@ -7,12 +7,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <cstring>
 
 #include "WindowTestSupport.h"
@@ -229,6 +231,67 @@ TEST_F(Turns, NothingChangesTheBoardWhileTheComputerThinks) {
   EXPECT_EQ(form->ComboBox1->currentText(), "白");
   EXPECT_TRUE(form->BitBtn1->isEnabled());
   EXPECT_EQ(form->Image1->cursor().shape(), Qt::ArrowCursor);
+}
+
+// The buttons greyed for a turn do not hand the keyboard focus on to the
+// next control: keys typed while the computer thinks, sent as a window
+// system sends them, must not land in 走方 or the host edit. Afterwards the
+// focus is back where it was; one that the user put into 走方 stays there.
+TEST_F(Turns, TheFocusStaysOutOfTheSideAndHostWhileTheComputerThinks) {
+  struct Case {
+    const char* name;
+    QWidget* focused;
+    std::function<void()> start;
+    const char* sideAfter;
+  };
+  auto clickCell = [&] { QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, CellCentre(3, 1)); };
+  const std::vector<Case> cases = {
+      {"产生空白盘面, then the board", form->BitBtn1, clickCell, "黑"},
+      {"让电脑下子", form->BitBtn2, [&] { QTest::mouseClick(form->BitBtn2, Qt::LeftButton); }, "白"},
+      {"PASS", form->BitBtn3, [&] { QTest::mouseClick(form->BitBtn3, Qt::LeftButton); }, "黑"},
+      {"电脑对战(Client), then the board", form->BitBtn5, clickCell, "黑"},
+      {"a check box", form->CheckBox1, clickCell, "黑"},
+  };
+  form->SpinEdit2->setValue(0);
+  form->CheckBox2->setChecked(true);  // a pause in the turn to type in
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->NewGame();
+    form->Edit1->setText("127.0.0.1");
+    c.focused->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == c.focused; }));
+    QWidget* during = nullptr;
+    PauseDriver driver(*form, [&](int) {
+      during = QApplication::focusWidget();
+      for (char key : std::string("ab 1 ")) QTest::keyClick(form->windowHandle(), key);
+      QTest::keyClick(form->windowHandle(), Qt::Key_Return);
+      return true;
+    });
+    c.start();
+    EXPECT_EQ(driver.pauses, 1);
+    EXPECT_NE(during, form->ComboBox1);
+    EXPECT_NE(during, form->ComboBox1->lineEdit());
+    EXPECT_NE(during, form->Edit1);
+    EXPECT_EQ(form->ComboBox1->currentText(), c.sideAfter);
+    EXPECT_EQ(form->windowTitle(), QString(c.sideAfter) + "下");
+    EXPECT_EQ(form->Edit1->text(), "127.0.0.1");
+    EXPECT_EQ(QApplication::focusWidget(), c.focused);
+  }
+
+  // Focus put into 走方 on purpose takes the keys, as before.
+  form->NewGame();
+  form->ComboBox1->setFocus();
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == form->ComboBox1; }));
+  form->ComboBox1->lineEdit()->selectAll();
+  PauseDriver driver(*form, [&](int) {
+    EXPECT_EQ(QApplication::focusWidget(), form->ComboBox1);
+    QTest::keyClick(form->windowHandle(), 'x');
+    return true;
+  });
+  form->BitBtn2->click();
+  EXPECT_EQ(driver.pauses, 1);
+  EXPECT_EQ(form->ComboBox1->currentText(), "白");  // "x" toggled to white
+  EXPECT_EQ(QApplication::focusWidget(), form->ComboBox1);
 }
 
 TEST_F(Turns, ClosingDuringAPauseEndsTheLoopAndTheSearch) {

@@ -7,15 +7,20 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <cmath>
 #include <cstring>
 
 #include "WindowTestSupport.h"
+#include "ui/Application.h"
 
 namespace reversi::test {
 namespace {
@@ -297,22 +302,80 @@ TEST(Pause, EndedByAKeyOrTheButtonButNotByAnEarlierKey) {
   }
 }
 
+// A key reaches the program either straight at the focused control (as the
+// tests hand it) or, as from a window system, at the top-level window, which
+// hands it on to the control. Both ways the window sees it once, first, and
+// the control still acts on it once.
 TEST(Pause, TheKeyStillReachesTheFocusedControl) {
   auto form = ShowWindow();
-  form->SpinEdit2->setFocus();
-  ASSERT_TRUE(WaitUntil([&] {
-    return QApplication::focusWidget() == form->SpinEdit2 ||
-           form->SpinEdit2->isAncestorOf(QApplication::focusWidget());
-  }));
+  struct Path {
+    const char* name;
+    std::function<void(QWidget*, Qt::Key)> press;
+  };
+  const std::vector<Path> paths = {
+      {"to the control", [](QWidget* focused, Qt::Key key) { QTest::keyClick(focused, key); }},
+      {"through the window", [&](QWidget*, Qt::Key key) { QTest::keyClick(form->windowHandle(), key); }},
+  };
+  for (const Path& path : paths) {
+    SCOPED_TRACE(path.name);
+    form->SpinEdit2->setValue(6);
+    form->SpinEdit2->setFocus();
+    ASSERT_TRUE(WaitUntil([&] {
+      return QApplication::focusWidget() == form->SpinEdit2 ||
+             form->SpinEdit2->isAncestorOf(QApplication::focusWidget());
+    }));
+    ContinueFlag = 0;
+    path.press(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(ContinueFlag, 1);
+    EXPECT_EQ(form->SpinEdit2->value(), 7);  // one step: the key came once
+    form->CheckBox1->setChecked(false);
+    form->CheckBox1->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == form->CheckBox1; }));
+    ContinueFlag = 0;
+    path.press(form->CheckBox1, Qt::Key_Space);
+    EXPECT_EQ(ContinueFlag, 1);
+    EXPECT_TRUE(form->CheckBox1->isChecked());
+    // A modifier alone is a key too.
+    ContinueFlag = 0;
+    path.press(form->CheckBox1, Qt::Key_Shift);
+    EXPECT_EQ(ContinueFlag, 1);
+  }
+}
+
+TEST(Pause, AKeyThroughTheWindowEndsItWhereverTheFocusIs) {
+  auto form = ShowWindow();
+  QWidget* const focus[] = {form->CheckBox2, form->ComboBox1, form->Edit1, form->SpinEdit2, nullptr};
+  for (QWidget* w : focus) {
+    SCOPED_TRACE(w ? w->metaObject()->className() : "no focus");
+    if (w) {
+      w->setFocus();
+      ASSERT_TRUE(WaitUntil(
+          [&] { return QApplication::focusWidget() == w || w->isAncestorOf(QApplication::focusWidget()); }));
+    } else if (QApplication::focusWidget()) {
+      QApplication::focusWidget()->clearFocus();
+    }
+    int step = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      if (++step == 3) QTest::keyClick(form->windowHandle(), Qt::Key_F12);
+      if (step == 1000) form->SpeedButton1->click();  // the key was missed
+    });
+    tick.start(5);
+    form->WaitForContinue();
+    tick.stop();
+    EXPECT_EQ(step, 3);  // ended by that key, not later
+    EXPECT_FALSE(form->SpeedButton1->isVisible());
+  }
+  // A key in a message box of the program is not a key of the main window.
   ContinueFlag = 0;
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
-  EXPECT_EQ(ContinueFlag, 1);
-  EXPECT_EQ(form->SpinEdit2->value(), 7);
-  form->CheckBox1->setFocus();
-  ContinueFlag = 0;
-  QTest::keyClick(form->CheckBox1, Qt::Key_Space);
-  EXPECT_EQ(ContinueFlag, 1);
-  EXPECT_TRUE(form->CheckBox1->isChecked());
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box->windowHandle(), Qt::Key_A);
+    box->accept();
+  });
+  form->ShowMessage("x");
+  EXPECT_EQ(ContinueFlag, 0);
 }
 
 // ---------------------------------------------------------------- searches on the window
@@ -377,6 +440,191 @@ TEST(WindowSearch, CheckBoxTickedDuringAPauseTakesEffectAtTheNextTest) {
   EXPECT_EQ(std::memcmp(before, Board, kBoardBytes), 0);
   EXPECT_EQ(x, 1);
   EXPECT_EQ(y, 3);
+}
+
+// ---------------------------------------------------------------- placement
+
+TEST(Placement, CentredAndNeverOffTheFreeArea) {
+  struct Case {
+    const char* name;
+    QRect area;
+    QSize frame;
+    QPoint topLeft;
+  };
+  const Case cases[] = {
+      {"fits", {0, 0, 1600, 1200}, {747, 574}, {426, 313}},
+      {"fits beside a panel", {100, 30, 1500, 1170}, {747, 574}, {476, 328}},
+      {"just fits", {0, 0, 747, 574}, {747, 574}, {0, 0}},
+      {"too wide", {0, 0, 640, 1200}, {747, 574}, {0, 313}},
+      {"too tall", {0, 0, 1600, 480}, {747, 574}, {426, 0}},
+      {"too large beside a panel", {50, 40, 400, 300}, {747, 574}, {50, 40}},
+      {"a screen left of the first", {-1280, 0, 1280, 1024}, {747, 574}, {-1014, 225}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WindowPlacement(c.area, c.frame), c.topLeft);
+  }
+  // The window itself, on the screen at hand (at a scale factor of 2 the
+  // offscreen screen is smaller than the window).
+  auto form = ShowWindow();
+  const QRect area = form->screen()->availableGeometry();
+  const QRect frame = form->frameGeometry();
+  EXPECT_EQ(frame.topLeft(), WindowPlacement(area, frame.size()));
+  EXPECT_TRUE(area.contains(frame.topLeft()));
+}
+
+// ---------------------------------------------------------------- Qt's own texts
+
+TEST(QtTexts, ReadChinese) {
+  auto* app = dynamic_cast<ReversiApplication*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr);
+  EXPECT_TRUE(app->QtTranslationLoaded());
+  // A refused connection, as a match client meets it.
+  QTcpServer gone;
+  ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = gone.serverPort();
+  gone.close();
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  EXPECT_FALSE(socket.waitForConnected(5000));
+  EXPECT_EQ(socket.error(), QAbstractSocket::ConnectionRefusedError);
+  EXPECT_EQ(socket.errorString(), "连接被拒绝");
+  // The button of the program's message box.
+  auto form = ShowWindow();
+  QString button;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    button = box->button(QMessageBox::Ok)->text();
+    box->accept();
+  });
+  form->ShowMessage("无法下这里");
+  EXPECT_EQ(button, "确定");
+}
+
+TEST(Client, NoHostIsSaidPlainly) {
+  auto form = ShowWindow();
+  for (const char* host : {"", "   "}) {
+    SCOPED_TRACE(host);
+    form->Edit1->setText(host);
+    MessageBoxCloser boxes;
+    form->BitBtn5->click();
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.texts.isEmpty(); }));
+    EXPECT_EQ(boxes.texts, QStringList{"连接端口 1000 失败：没有填写对方主机IP"});
+    EXPECT_EQ(form->ClientSocket1->state(), QAbstractSocket::UnconnectedState);
+  }
+}
+
+// ---------------------------------------------------------------- high-density screens
+
+// The picture at the screen's device pixel ratio r, probed at device pixels:
+// the same board as at ratio 1, each window pixel r x r device pixels, and
+// the stones drawn at the finer pixels instead of enlarged.
+TEST(HighDpi, PictureAtTheScreensRatio) {
+  auto form = ShowWindow();
+  const qreal ratio = form->Image1->devicePixelRatioF();
+  ASSERT_EQ(ratio, form->screen()->devicePixelRatio());
+  ASSERT_EQ(ratio, std::floor(ratio)) << "the probes below need a whole ratio";
+  const int r = static_cast<int>(ratio);
+  const QImage& picture = form->Image1->Picture();
+  EXPECT_EQ(picture.devicePixelRatio(), ratio);
+  ASSERT_EQ(picture.size(), QSize(500 * r, 500 * r));
+  auto px = [&](int x, int y) { return picture.pixel(x, y) & 0xFFFFFF; };
+  constexpr QRgb yellow = 0xFFFF00, black = 0x000000, blue = 0x0000FF, white = 0xFFFFFF;
+  const int w = 83;
+  // A grid line one window pixel wide: r device pixels.
+  for (int i = 1; i <= 5; ++i) {
+    SCOPED_TRACE(i);
+    const int at = i * w * r, across = (w / 2) * r;
+    EXPECT_EQ(px(at - 1, across), yellow);
+    for (int d = 0; d < r; ++d) {
+      EXPECT_EQ(px(at + d, across), black);
+      EXPECT_EQ(px(across, at + d), black);
+    }
+    EXPECT_EQ(px(at + r, across), yellow);
+  }
+  // The frame: the two outermost window pixels on each side.
+  for (int d = 0; d < 2 * r; ++d) {
+    EXPECT_EQ(px(d, 250 * r), blue);
+    EXPECT_EQ(px(500 * r - 1 - d, 250 * r), blue);
+    EXPECT_EQ(px(250 * r, d), blue);
+    EXPECT_EQ(px(250 * r, 500 * r - 1 - d), blue);
+  }
+  EXPECT_NE(px(2 * r, 250 * r), blue);
+  // Black stone at (2,2) and white at (3,2): the box 2 window pixels inside
+  // the cell, w - 4 wide, across the middle row of the stone. On finer
+  // pixels the edge is smoothed, so a dark pixel counts as the outline.
+  const int row = (2 * w + w / 2) * r;
+  auto dark = [&](int x) { return qGray(px(x, row)) < 128; };
+  int left = -1, right = -1;
+  for (int x = (2 * w + 1) * r; x < 3 * w * r; ++x)
+    if (dark(x)) {
+      if (left < 0) left = x;
+      right = x;
+    }
+  EXPECT_EQ(left, (2 * w + 2) * r);
+  EXPECT_EQ(right, (3 * w - 2) * r - 1);
+  EXPECT_EQ(px((2 * w + w / 2) * r, row), black);
+  EXPECT_EQ(px((3 * w + w / 2) * r, row), white);
+  EXPECT_TRUE(dark((3 * w + 2) * r));  // the white stone's outline
+  EXPECT_FALSE(dark((3 * w + 2) * r - 1));
+  if (r > 1) {
+    // Along the round edge, blocks of r x r device pixels differ inside:
+    // the stone was drawn at device pixels, not at window pixels enlarged.
+    int mixed = 0;
+    for (int y = 2 * w * r; y < 3 * w * r; y += r)
+      for (int x = 2 * w * r; x < 3 * w * r; x += r) {
+        const QRgb first = px(x, y);
+        bool same = true;
+        for (int dy = 0; dy < r; ++dy)
+          for (int dx = 0; dx < r; ++dx) same = same && px(x + dx, y + dy) == first;
+        if (!same) ++mixed;
+      }
+    EXPECT_GT(mixed, 50);
+  }
+  // Clicks are in window pixels: the middle of cell (1,3) plays there.
+  QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(w + w / 2, 3 * w + w / 2));
+  EXPECT_EQ(BoardRows()[3][1], 'B');
+}
+
+// Moved to a screen of another density, the picture is drawn again at that
+// density, stones and the numbers over them included; back on the first
+// screen it is the same picture as before, pixel for pixel.
+TEST(HighDpi, PictureDrawnAgainAtANewRatio) {
+  auto form = ShowWindow();
+  form->SpinEdit2->setValue(0);
+  form->CheckBox2->setChecked(true);
+  const qreal here = form->Image1->devicePixelRatioF();
+  const qreal other = here == 1.0 ? 2.0 : 1.0;
+  bool checked = false;
+  PauseDriver driver(*form, [&](int) {
+    checked = true;
+    const QImage before = form->Image1->Picture().copy();
+    form->Image1->MakePicture(other);
+    const QImage& moved = form->Image1->Picture();
+    EXPECT_EQ(moved.devicePixelRatio(), other);
+    EXPECT_EQ(moved.size(), QSize(500, 500) * other);
+    // The scores over the board: a number on blue where (1,3) was scored,
+    // and the stone that black's (3,1) put there.
+    auto at = [&](const QImage& image, int x, int y) {
+      const qreal k = image.devicePixelRatio();
+      return image.pixel(static_cast<int>(x * k), static_cast<int>(y * k)) & 0xFFFFFF;
+    };
+    for (const QImage* image : {&before, &moved}) {
+      EXPECT_EQ(at(*image, 3 * 83 + 41, 83 + 41), 0x000000u);
+      EXPECT_EQ(at(*image, 2 * 83 + 41, 83 + 41), 0x0000FFu);  // the box's corner
+    }
+    // Painting on the screen at hand makes it at that ratio again.
+    form->Image1->repaint();
+    const QImage& back = form->Image1->Picture();
+    EXPECT_EQ(back.devicePixelRatio(), here);
+    EXPECT_EQ(back, before);
+    return true;
+  });
+  QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(3 * 83 + 41, 83 + 41));
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(driver.pauses, 1);
+  EXPECT_EQ(form->windowTitle(), "黑下");
 }
 
 }  // namespace

@@ -77,6 +77,10 @@ void TForm1::BitBtn4Click(QObject*) {
 void TForm1::BitBtn5Click(QObject*) {
   if (TurnRunning()) return;
   const QString host = Edit1->text();
+  if (host.trimmed().isEmpty()) {
+    ShowMessage(QStringLiteral("连接端口 %1 失败：没有填写对方主机IP").arg(net::kMatchPort));
+    return;
+  }
   if (ClientSocket1->state() != QAbstractSocket::UnconnectedState) {
     // Already connected or connecting: the host cannot change meanwhile.
     if (host != ClientSocket1->peerName())

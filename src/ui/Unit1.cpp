@@ -17,6 +17,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QtMath>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -35,6 +36,12 @@ uint8_t ContinueFlag;
 TForm1* Form1;
 
 int32_t StoneMargin() { return reversi::StoneMargin(Board, BoardSize); }
+
+QPoint WindowPlacement(const QRect& area, const QSize& frame) {
+  const int x = area.x() + (area.width() - frame.width()) / 2;
+  const int y = area.y() + (area.height() - frame.height()) / 2;
+  return {std::max(x, area.x()), std::max(y, area.y())};
+}
 
 namespace {
 
@@ -77,18 +84,30 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
 QImage& TImage::Picture() {
   // Made at the control's size on the first drawing and kept afterwards.
   if (picture_.isNull()) {
-    picture_ = QImage(width(), height(), QImage::Format_RGB32);
+    const qreal ratio = devicePixelRatioF();
+    picture_ = QImage(qCeil(width() * ratio), qCeil(height() * ratio), QImage::Format_RGB32);
+    picture_.setDevicePixelRatio(ratio);
     picture_.fill(Qt::white);
   }
   return picture_;
 }
 
+void TImage::MakePicture(qreal ratio) {
+  picture_ = QImage(qCeil(width() * ratio), qCeil(height() * ratio), QImage::Format_RGB32);
+  picture_.setDevicePixelRatio(ratio);
+  picture_.fill(Qt::white);
+  emit PictureRemade();
+}
+
 void TImage::paintEvent(QPaintEvent*) {
+  // Moved to a screen of another density: the picture is drawn again at it.
+  if (!picture_.isNull() && picture_.devicePixelRatio() != devicePixelRatioF())
+    MakePicture(devicePixelRatioF());
   QPainter painter(this);
   if (picture_.isNull())
     painter.fillRect(rect(), palette().window());
   else
-    painter.drawImage(0, 0, picture_);
+    painter.drawImage(QPointF(0, 0), picture_);
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) {
@@ -203,6 +222,7 @@ void TForm1::CreateControls() {
   connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(BitBtn4); });
   connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(BitBtn5); });
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(SpeedButton1); });
+  connect(Image1, &TImage::PictureRemade, this, &TForm1::RepaintPicture);
   connect(Image1, &TImage::MouseDown, this,
           [this](Qt::MouseButton pressed, Qt::KeyboardModifiers shift, int x, int y) {
             Image1MouseDown(Image1, pressed, shift, x, y);
@@ -225,12 +245,8 @@ void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  // Centred on the screen when first shown.
-  if (QScreen* s = screen()) {
-    const QRect area = s->availableGeometry();
-    const QRect frame = frameGeometry();
-    move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
-  }
+  // Centred on the screen when first shown, and reachable on a small one.
+  if (QScreen* s = screen()) move(WindowPlacement(s->availableGeometry(), frameGeometry().size()));
   FormShow(this);
 }
 
@@ -339,13 +355,45 @@ int32_t TForm1::Evaluate() { return reversi::Evaluate(Board, BoardSize, CellCoun
 // covers its start point and stops one pixel short of its end, rectangles and
 // ellipse boxes exclude their right and bottom edges, and the 3-pixel frame
 // pen is centred on the outermost pixels. Lines and the frame are axis
-// aligned, so they are drawn as filled pixel rectangles; nothing is
-// antialiased.
+// aligned, so they are drawn as filled pixel rectangles. At a device pixel
+// ratio of 1 nothing is antialiased; on a high-density screen the same
+// shapes are drawn at the finer pixels, the stones and numbers smoothed.
 void TForm1::DrawGrid() {
+  shownSize_ = BoardSize;
+  shownStones_ = false;
+  shownTexts_.clear();
+  PaintGrid(Image1->Picture());
+}
+
+void TForm1::DrawBoard() {
+  DrawGrid();
+  std::memcpy(shownCells_, Board, kBoardBytes);
+  shownStones_ = true;
+  PaintStones(Image1->Picture());
+  Image1->update();
+  LetEventsRun();
+}
+
+void TForm1::DrawOverlayText(int x, int y, const QString& text) {
+  shownTexts_.append({x, y, text});
+  PaintOverlay(Image1->Picture(), x, y, text);
+}
+
+// The picture was made anew at another device pixel ratio: the same board
+// and numbers again, without letting events run.
+void TForm1::RepaintPicture() {
+  if (shownSize_ < kMinSize) return;  // nothing drawn yet
   QImage& picture = Image1->Picture();
+  PaintGrid(picture);
+  if (shownStones_) PaintStones(picture);
+  for (const OverlayText& t : shownTexts_) PaintOverlay(picture, t.x, t.y, t.text);
+  Image1->update();
+}
+
+void TForm1::PaintGrid(QImage& picture) const {
   const int W = Image1->Width();
   const int H = Image1->Height();
-  const int n = BoardSize;
+  const int n = shownSize_;
   const int w = W / n;
   QPainter p(&picture);
   p.fillRect(QRect(0, 0, W, H), kYellow);
@@ -361,34 +409,34 @@ void TForm1::DrawGrid() {
   p.fillRect(QRect(0, H - 2, W, 2), kBlue);
 }
 
-void TForm1::DrawBoard() {
-  DrawGrid();
-  {
-    QImage& picture = Image1->Picture();
-    const int n = BoardSize;
-    const int w = Image1->Width() / n;
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(kBlackColour, 0));  // cosmetic 1-pixel outline
-    for (int x = 0; x < n; ++x) {
-      for (int y = 0; y < n; ++y) {
-        const char c = Board[CellIndex(x, y)];
-        if (c == kEmpty) continue;
-        p.setBrush(c == kWhite ? kWhiteColour : kBlackColour);
-        const int x1 = x * w + 2, y1 = y * w + 2;
-        const int x2 = (x + 1) * w - 2, y2 = (y + 1) * w - 2;
-        // Qt's outline covers width + 1 pixels; the box excludes x2 and y2.
-        p.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
-      }
+void TForm1::PaintStones(QImage& picture) const {
+  const int n = shownSize_;
+  const int w = Image1->Width() / n;
+  const bool fine = picture.devicePixelRatio() != 1.0;
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing, fine);
+  // At ratio 1 a cosmetic pen: one pixel whatever the painter's state. On
+  // finer pixels a pen one window pixel wide, its outer edge on the box.
+  p.setPen(fine ? QPen(kBlackColour, 1.0) : QPen(kBlackColour, 0));
+  for (int x = 0; x < n; ++x) {
+    for (int y = 0; y < n; ++y) {
+      const char c = shownCells_[CellIndex(x, y)];
+      if (c == kEmpty) continue;
+      p.setBrush(c == kWhite ? kWhiteColour : kBlackColour);
+      const int x1 = x * w + 2, y1 = y * w + 2;
+      const int x2 = (x + 1) * w - 2, y2 = (y + 1) * w - 2;
+      if (fine)
+        p.drawEllipse(QRectF(x1 + 0.5, y1 + 0.5, x2 - x1 - 1, y2 - y1 - 1));
+      else
+        p.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));  // the outline covers width + 1 pixels
     }
   }
-  Image1->update();
-  LetEventsRun();
 }
 
-void TForm1::DrawOverlayText(int x, int y, const QString& text) {
-  QPainter p(&Image1->Picture());
-  const QFont font = OverlayFont();
+void TForm1::PaintOverlay(QImage& picture, int x, int y, const QString& text) const {
+  QPainter p(&picture);
+  QFont font = OverlayFont();
+  if (picture.devicePixelRatio() != 1.0) font.setStyleStrategy(QFont::PreferAntialias);
   p.setFont(font);
   const QFontMetrics metrics(font);
   p.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), kBlue);
@@ -478,17 +526,29 @@ void TForm1::Pump() { LetEventsRun(); }
 
 // ---------------------------------------------------------------- turns
 
+QList<QPushButton*> TForm1::TurnButtons() const { return {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5}; }
+
 void TForm1::BeginTurn() {
   if (turnDepth_++ > 0) return;
-  // While the computer thinks, nothing that changes the board may act.
-  for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5}) b->setEnabled(false);
+  // While the computer thinks, nothing that changes the board may act. A
+  // disabled button would hand the keyboard focus on to the next control,
+  // such as 走方 or the host edit, and keys typed meanwhile would land
+  // there; the window itself keeps the focus instead until the turn ends.
+  focusBeforeTurn_ = focusWidget();
+  const QList<QPushButton*> buttons = TurnButtons();
+  if (buttons.contains(qobject_cast<QPushButton*>(focusBeforeTurn_.data()))) setFocus(Qt::OtherFocusReason);
+  for (QPushButton* b : buttons) b->setEnabled(false);
   Image1->setCursor(Qt::BusyCursor);
 }
 
 void TForm1::EndTurn() {
   if (--turnDepth_ > 0) return;
   if (closing_) return;
-  for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5}) b->setEnabled(true);
+  for (QPushButton* b : TurnButtons()) b->setEnabled(true);
+  // The focus goes back where it was, unless the user has moved it.
+  if (focusBeforeTurn_ && focusWidget() == this && focusBeforeTurn_->isEnabled())
+    focusBeforeTurn_->setFocus(Qt::OtherFocusReason);
+  focusBeforeTurn_ = nullptr;
   Image1->unsetCursor();
   // Match messages that came meanwhile are served now, in order.
   if (!heldReads_.empty() || !heldTexts_.isEmpty())

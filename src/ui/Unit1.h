@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <cstdint>
 #include <deque>
@@ -42,7 +44,15 @@ extern TForm1* Form1;
 // |black - white| over the playing area.
 int32_t StoneMargin();
 
+// Where a window of this outer size starts on a screen whose free area is
+// given: centred, but never with its top-left corner outside the area, so
+// that a window larger than the screen can still be reached.
+QPoint WindowPlacement(const QRect& area, const QSize& frame);
+
 // The picture control: keeps a bitmap of its own size and reports presses.
+// The bitmap has the screen's device pixel ratio: its coordinates are those
+// of the control, and on a high-density screen each holds ratio x ratio
+// device pixels.
 class TImage : public QWidget {
   Q_OBJECT
  public:
@@ -50,9 +60,13 @@ class TImage : public QWidget {
   QImage& Picture();
   int Width() const { return width(); }
   int Height() const { return height(); }
+  // Makes the bitmap anew at this ratio and asks for its contents again
+  // (PictureRemade). Painting does it when the control's screen changes.
+  void MakePicture(qreal ratio);
 
  signals:
   void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void PictureRemade();
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -161,6 +175,11 @@ class TForm1 : public QWidget, private reversi::SearchHost {
   void SetLabel(QLabel* label, const QString& text);
   void ShowOutcome(char result);
   void DrawOverlayText(int x, int y, const QString& text);
+  void PaintGrid(QImage& picture) const;
+  void PaintStones(QImage& picture) const;
+  void PaintOverlay(QImage& picture, int x, int y, const QString& text) const;
+  void RepaintPicture();
+  QList<QPushButton*> TurnButtons() const;
   int32_t RunSearch(const std::function<int32_t(reversi::SearchContext&)>& search);
   void Sleep(int ms);
   void BeginTurn();
@@ -178,6 +197,21 @@ class TForm1 : public QWidget, private reversi::SearchHost {
   QString ReadSideText() const;
 
   friend class TurnScope;
+
+  // What the picture shows since the last DrawGrid, so that it can be drawn
+  // again at another device pixel ratio: the grid's size, the stones as
+  // DrawBoard drew them, and the numbers written over them.
+  struct OverlayText {
+    int x, y;
+    QString text;
+  };
+  int32_t shownSize_ = 0;
+  bool shownStones_ = false;
+  char shownCells_[reversi::kBoardBytes] = {};
+  QList<OverlayText> shownTexts_;
+
+  // The control that had the keyboard focus when the turn began.
+  QPointer<QWidget> focusBeforeTurn_;
 
   reversi::SearchSettings settings_;
   reversi::Pacer* pacer_ = nullptr;

@@ -1,0 +1,124 @@
+# Helpers shared by the window tests on a virtual X display. Source it after
+# setting NAME (the test's name in messages); it sets up a work folder that
+# is removed on exit, with every process started through it ended then.
+#
+# Exit status of a test: 0 passed, 1 failed, 77 skipped (tools missing).
+
+# The captions are Chinese; xdotool reads and compares them as UTF-8.
+export LC_ALL=C.UTF-8
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "$NAME: SKIP: $tool is not installed" >&2
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+pids=()
+game_log=""
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "$NAME: FAIL: $*" >&2
+  if [ -n "$game_log" ] && [ -s "$game_log" ]; then
+    echo "--- output of the game:" >&2
+    cat "$game_log" >&2
+  fi
+  exit 1
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+# A display of our own, WIDTHxHEIGHT: Xvfb picks a free number and writes it
+# to fd 3. No window manager runs; every action targets a window by its id.
+start_display() {
+  local size=${1:-1600x1200}
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+}
+
+# Starts the game with a home and runtime folder of its own, with any
+# VAR=value given first in its environment; sets game_pid and window.
+start_game() {
+  local program=$1
+  shift
+  mkdir -p "$work/home" "$work/run"
+  chmod 700 "$work/run"
+  game_log="$work/game.log"
+  env HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb "$@" "$program" >"$game_log" 2>&1 &
+  game_pid=$!
+  pids+=("$game_pid")
+  window=""
+  find_window() {
+    window=$(xdotool search --onlyvisible --pid "$game_pid" --name '^黑白棋$' 2>/dev/null | head -n 1)
+    [ -n "$window" ]
+  }
+  wait_for 30 find_window || fail "the window did not appear"
+  # The keys xdotool sends go to the window that has the X input focus.
+  xdotool windowfocus --sync "$window"
+}
+
+# How many windows of the game are shown: 2 while a message box is open.
+shown_windows() { xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | wc -l; }
+
+caption() { xdotool getwindowname "$window" 2>/dev/null || echo "(no window)"; }
+caption_is() { [ "$(caption)" = "$1" ]; }
+caption_starts() { [[ "$(caption)" == "$1"* ]]; }
+
+click() {  # x y, in the window's own client coordinates
+  xdotool mousemove --window "$window" "$1" "$2" click 1
+  sleep 0.1
+}
+
+# Clicks a point given as one word "x y", such as the controls below.
+click_at() {
+  local x y
+  read -r x y <<<"$1"
+  click "$x" "$y"
+}
+
+# The centre of cell (x, y) of the board picture at 10,10, for a board of $3.
+cell_point() {
+  local w=$((500 / $3))
+  echo "$((10 + $1 * w + w / 2)) $((10 + $2 * w + w / 2))"
+}
+click_cell() {  # x y size
+  click_at "$(cell_point "$1" "$2" "$3")"
+}
+
+# Types a number into a spin box ("x y"): click into it, select all, type, Tab.
+set_spin() {
+  click_at "$1"
+  xdotool key ctrl+a
+  xdotool type "$2"
+  xdotool key Tab
+}
+
+# The controls, as points inside them in client coordinates.
+SIZE_SPIN="640 22"      # 游戏格数, SpinEdit1 at 600,10 81x24
+NEW_GAME="605 65"       # 产生空白盘面, BitBtn1 at 530,50 151x31
+COMPUTER_MOVE="610 185" # 让电脑下子, BitBtn2 at 530,170 161x31
+SIDE_TEXT="620 101"     # 走方, the text part of ComboBox1 at 600,90 81x23
+DEPTH_SPIN="640 152"    # 思考层数, SpinEdit2 at 600,140 81x24
+TRACE_BOX="545 220"     # 追踪电脑思考过程, CheckBox1 at 530,210
+MOVE_SCORES="645 244"   # 显示走法评分, CheckBox2 at 634,234
+HOST_EDIT="610 451"     # 对方主机IP, Edit1 at 530,440 161x23
