@@ -7,7 +7,8 @@
 # /usr/games, as Debian's policy has it for games. The dependencies are read
 # from the binaries by dpkg-shlibdeps, plus what the binaries cannot tell:
 # the font of the window's Chinese texts, and setcap for the post-install
-# step that lets the game open port 1000.
+# step that lets the game open port 1000; Qt's Chinese texts are
+# recommended.
 
 set(REVERSI_MAINTAINER "Seed b6d36e62 maintainers <maintainers@users.noreply.c-seed-b6d36e62.example>")
 
@@ -36,6 +37,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming, libcap2-bin")
+# Qt's own texts (message box buttons, error reasons) in Chinese; without
+# them they are English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 
 # Control files and the changelog, filled in with the version and the
 # installed program's path.

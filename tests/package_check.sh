@@ -63,6 +63,8 @@ depends=" $(field Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | tr '\n' ' 
 for p in fonts-arphic-uming libcap2-bin; do
   [[ $depends == *" $p "* ]] || fail "Depends lacks $p: $depends"
 done
+[ "$(field Recommends)" = qt6-translations-l10n ] ||
+  fail "Recommends is '$(field Recommends)', expected qt6-translations-l10n"
 # The libraries the programs load must come from packages in Depends.
 dpkg-deb -x "$DEB" "$work/root"
 for exe in "$work/root/usr/games/reversi" "$work/root/usr/games/reversi-engine"; do
@@ -119,12 +121,12 @@ others=$(printf '%s\n' "$listing" | awk '$2 != "root/root"')
 engine="$work/root/usr/games/reversi-engine"
 got=$("$engine" --version)
 [ "$got" = "reversi-engine $version" ] || fail "--version printed '$got', expected 'reversi-engine $version'"
-start6=$'......\n......\n..WB..\n..BW..\n......\n......\n'
+start6=$'......\n......\n..BW..\n..WB..\n......\n......\n'
 got=$(printf '%s' "$start6" | "$engine" search --depth 4)
-[ "$got" = "move 1 2 value 8 leaves 339" ] || fail "search --depth 4 on the 6x6 start printed '$got'"
+[ "$got" = "move 3 1 value 14 leaves 294" ] || fail "search --depth 4 on the 6x6 start printed '$got'"
 printf '%s' "$start6" >"$work/start.txt"
 got=$("$engine" search --depth 0 --cells "$work/start.txt" | tail -n 2 | tr '\n' '|')
-[ "$got" = "pause|move 1 2 value 8 leaves 4|" ] || fail "search --cells from a file printed '$got'"
+[ "$got" = "pause|move 1 3 value 8 leaves 4|" ] || fail "search --cells from a file printed '$got'"
 status=0
 got=$(printf 'BBB\n' | "$engine" search 2>"$work/err") || status=$?
 [ "$status" -eq 2 ] && [ -z "$got" ] && grep -q '^reversi-engine: line 1:' "$work/err" ||
@@ -147,6 +149,11 @@ usage=$("$engine" --help)
 words=$(printf '%s\n' "$usage" | grep -o -- '--[a-z][a-z-]*' | sort -u)
 for w in $words search bench REVERSI_THREADS "EXIT STATUS" EXAMPLES; do
   grep -q -- "$w" <<<"$manual" || fail "the manual page of reversi-engine lacks $w"
+done
+# The examples show what the command prints.
+for example in "search --depth 4" "search --depth 0 --cells"; do
+  result=$("$engine" $example "$work/start.txt" | tail -n 1)
+  grep -qx -- " *$result" <<<"$manual" || fail "the manual's example of $example does not show '$result'"
 done
 pass "manual pages"
 
