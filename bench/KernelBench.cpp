@@ -2,7 +2,7 @@
 // position searched by the fast kernel and cell by cell, with the leaves
 // per second as the items rate. `reversi-engine bench` prints the same
 // comparison as one table; this form gives repetitions and statistics, and
-// the portable build of the kernels beside the one the processor runs.
+// each build of the kernels that the processor runs.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -29,15 +29,15 @@ const bool kRegistered = [] {
     std::string name = p.name + (p.cut ? " cut" : " full") + " d" + std::to_string(p.depth);
     for (char& c : name)
       if (c == ' ') c = '_';
-    const reversi::KernelBuild best = reversi::BestKernelBuild();
-    benchmark::RegisterBenchmark((name + "/fast").c_str(), SearchBench, p, true, best)
-        ->Unit(benchmark::kMillisecond);
-    // The build for every processor too, where the fast one is another.
-    if (best != reversi::KernelBuild::kPortable)
-      benchmark::RegisterBenchmark((name + "/fast_portable").c_str(), SearchBench, p, true,
-                                   reversi::KernelBuild::kPortable)
-          ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((name + "/cells").c_str(), SearchBench, p, false, best)
+    // Every build this processor runs, the one the program takes last.
+    for (reversi::KernelBuild build :
+         {reversi::KernelBuild::kBaseline, reversi::KernelBuild::kPopcnt, reversi::KernelBuild::kAvx2})
+      if (reversi::FastKernelFor(p.n, build))
+        benchmark::RegisterBenchmark((name + "/fast_" + reversi::KernelBuildName(build)).c_str(), SearchBench,
+                                     p, true, build)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/cells").c_str(), SearchBench, p, false,
+                                 reversi::KernelBuild::kBaseline)
         ->Unit(benchmark::kMillisecond);
   }
   return true;

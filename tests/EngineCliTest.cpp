@@ -7,11 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "ProcessorBuilds.h"
 
 extern char** environ;
 
@@ -34,16 +39,55 @@ std::string TempPath(const std::string& name) {
   return ::testing::TempDir() + "engine_cli_" + std::to_string(getpid()) + "_" + name;
 }
 
-// Runs the command with input as its standard input.
-Output RunEngine(const std::vector<std::string>& args, const std::string& input) {
+// The command's words: REVERSI_ENGINE_LAUNCHER, when set, comes first
+// (such as "qemu-x86_64 -cpu Conroe", to run it on an older processor).
+std::vector<std::string> CommandWords(const std::vector<std::string>& args) {
+  std::vector<std::string> words;
+  if (const char* launcher = std::getenv("REVERSI_ENGINE_LAUNCHER")) {
+    std::istringstream in(launcher);
+    for (std::string w; in >> w;) words.push_back(w);
+  }
+  words.push_back(REVERSI_ENGINE_PATH);
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+// The environment of this process with the settings in env added (NAME=value
+// each; an empty value removes NAME).
+std::vector<std::string> Environment(const std::vector<std::string>& env) {
+  std::vector<std::string> out;
+  const auto named = [](const std::string& entry, const std::string& setting) {
+    const std::string name = setting.substr(0, setting.find('=') + 1);
+    return entry.compare(0, name.size(), name) == 0;
+  };
+  for (char** e = environ; *e; ++e) {
+    bool replaced = false;
+    for (const std::string& setting : env) replaced = replaced || named(*e, setting);
+    if (!replaced) out.push_back(*e);
+  }
+  for (const std::string& setting : env)
+    if (setting.back() != '=') out.push_back(setting);
+  return out;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& words) {
+  std::vector<char*> p;
+  for (auto& w : words) p.push_back(w.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+// Runs the command with input as its standard input, and env added to its
+// environment. With firstLine, stops it once it has written a line.
+Output RunEngine(const std::vector<std::string>& args, const std::string& input,
+                 const std::vector<std::string>& env = {}, bool firstLine = false) {
   const std::string inPath = TempPath("in"), outPath = TempPath("out"), errPath = TempPath("err");
   std::ofstream(inPath, std::ios::binary) << input;
 
-  std::vector<std::string> words = {REVERSI_ENGINE_PATH};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> words = CommandWords(args);
+  std::vector<char*> argv = Pointers(words);
+  std::vector<std::string> environment = Environment(env);
+  std::vector<char*> envp = Pointers(environment);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -52,15 +96,30 @@ Output RunEngine(const std::vector<std::string>& args, const std::string& input)
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   Output o;
   pid_t pid;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     ADD_FAILURE() << "cannot start " << argv[0];
     return o;
   }
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  bool stopped = false;
+  if (firstLine) {
+    // Polls the output until a line is there or the command ends.
+    for (;;) {
+      if (waitpid(pid, &wstatus, WNOHANG) == pid) break;
+      if (ReadFile(outPath).find('\n') != std::string::npos) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &wstatus, 0);
+        stopped = true;
+        break;
+      }
+      usleep(10000);
+    }
+  } else {
+    waitpid(pid, &wstatus, 0);
+  }
+  o.status = stopped ? 0 : WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   o.out = ReadFile(outPath);
   o.err = ReadFile(errPath);
   std::remove(inPath.c_str());
@@ -289,6 +348,76 @@ TEST(EngineCli, VersionIsTheProjectVersion) {
   EXPECT_EQ(extra.status, 2);
   EXPECT_EQ(extra.out, "");
   EXPECT_EQ(extra.err, "reversi-engine: --version takes no arguments, got 'search'\n");
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// REVERSI_KERNEL forces a build of the fast kernels: each the processor runs
+// gives the answer of the cell-by-cell search and is named on the bench's
+// first line; one it cannot run is refused with one line naming what the
+// processor lacks, before anything is searched.
+TEST(EngineCli, KernelBuildsAreForcedOrRefused) {
+  const std::vector<std::string> runnable = reversi::test::RunnableBuilds();
+  ASSERT_FALSE(runnable.empty());
+  const auto runs = [&](const std::string& b) {
+    return std::find(runnable.begin(), runnable.end(), b) != runnable.end();
+  };
+  // Unforced, the best build the processor runs.
+  const Output best = RunEngine({"bench"}, "", {"REVERSI_KERNEL="}, true);
+  EXPECT_NE(FirstLine(best.out).find("(" + runnable.back() + " build)"), std::string::npos) << best.out;
+  const std::string start8 =
+      "........\n........\n........\n...BW...\n...WB...\n........\n........\n........\n";
+  std::string start12;
+  for (int row = 0; row < 12; ++row)
+    start12 += row == 5 ? ".....BW.....\n" : row == 6 ? ".....WB.....\n" : std::string(12, '.') + "\n";
+  struct Search {
+    std::vector<std::string> args;
+    std::string board;
+  };
+  const std::vector<Search> searches = {
+      {{"search", "--depth", "3"}, kExample14},
+      {{"search", "--depth", "5", "--full"}, start8},
+      {{"search", "--depth", "3", "--side", "W"}, start12},
+  };
+  for (const std::string build : {"baseline", "popcnt", "avx2"}) {
+    SCOPED_TRACE(build);
+    const std::vector<std::string> env = {"REVERSI_KERNEL=" + build};
+    if (runs(build)) {
+      for (const Search& s : searches) {
+        // With --progress the search goes cell by cell; its last line is
+        // the answer.
+        std::vector<std::string> reference = s.args;
+        reference.push_back("--progress");
+        const Output cells = RunEngine(reference, s.board, env);
+        const Output fast = RunEngine(s.args, s.board, env);
+        EXPECT_EQ(fast.status, 0);
+        EXPECT_EQ(fast.err, "");
+        ASSERT_FALSE(Lines(cells.out).empty());
+        EXPECT_EQ(fast.out, Lines(cells.out).back() + "\n") << s.board;
+      }
+      const Output bench = RunEngine({"bench"}, "", env, true);
+      EXPECT_NE(FirstLine(bench.out).find("(" + build + " build)"), std::string::npos) << bench.out;
+      continue;
+    }
+    const std::string lacks = build == "popcnt" || !runs("popcnt") ? "POPCNT" : "AVX2";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"search"}, {"bench"}}) {
+      const Output o = RunEngine(args, kStart6, env);
+      EXPECT_EQ(o.status, 2);
+      EXPECT_EQ(o.out, "");
+      EXPECT_EQ(FirstLine(o.err).rfind(
+                    "reversi-engine: REVERSI_KERNEL=" + build + ": this processor lacks " + lacks, 0),
+                0u)
+          << o.err;
+      EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "not one line: " << o.err;
+    }
+  }
+  for (const std::string name : {"AVX2", "sse4", "portable"}) {
+    const Output o = RunEngine({"search"}, kStart6, {"REVERSI_KERNEL=" + name});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "reversi-engine: REVERSI_KERNEL=" + name +
+                         ": unknown build, expected baseline, popcnt or avx2\n");
+  }
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <sstream>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "BenchSet.h"
+#include "ProcessorBuilds.h"
 #include "TestBoards.h"
 #include "engine/BitBoard.h"
 #include "engine/BitBoardWide.h"
@@ -159,11 +163,12 @@ Answer Reference(const Sample& s, bool cut, int32_t cutBound, int32_t childBound
   return a;
 }
 
-// The builds of the kernels that this processor runs: the portable one
-// always, the AVX2 one where the processor has it.
+// The builds of the kernels that this processor runs: the baseline one
+// always, the others where the processor has what they need.
 std::vector<KernelBuild> Builds() {
-  std::vector<KernelBuild> builds{KernelBuild::kPortable};
-  if (FastKernelFor(kMinSize, KernelBuild::kAvx2)) builds.push_back(KernelBuild::kAvx2);
+  std::vector<KernelBuild> builds;
+  for (KernelBuild build : {KernelBuild::kBaseline, KernelBuild::kPopcnt, KernelBuild::kAvx2})
+    if (FastKernelFor(kMinSize, build)) builds.push_back(build);
   return builds;
 }
 
@@ -201,6 +206,125 @@ TEST(FastKernel, OneForEverySizeInEachBuild) {
     EXPECT_EQ(FastKernelFor(n), FastKernelFor(n, builds.back())) << n;
   EXPECT_EQ(BestKernelBuild(), builds.back());
   EXPECT_EQ(FastKernelFor(kMinSize - 1), nullptr);
+}
+
+constexpr KernelBuild kEveryBuild[] = {KernelBuild::kBaseline, KernelBuild::kPopcnt, KernelBuild::kAvx2};
+
+// What the processor lacks for a build it does not run, as the program
+// names it.
+std::string Lacks(KernelBuild build, const std::vector<std::string>& runnable) {
+  const bool popcnt = std::find(runnable.begin(), runnable.end(), "popcnt") != runnable.end();
+  return build == KernelBuild::kAvx2 && popcnt ? "AVX2"
+         : build == KernelBuild::kAvx2         ? "POPCNT, AVX2"
+                                               : "POPCNT";
+}
+
+TEST(FastKernel, TakesTheBestBuildTheProcessorRuns) {
+  const std::vector<std::string> runnable = test::RunnableBuilds();
+  std::vector<std::string> names;
+  for (KernelBuild build : Builds()) names.push_back(KernelBuildName(build));
+  EXPECT_EQ(names, runnable);
+  EXPECT_EQ(KernelBuildName(BestKernelBuild()), runnable.back());
+  for (KernelBuild build : kEveryBuild) {
+    const bool runs = std::find(runnable.begin(), runnable.end(), KernelBuildName(build)) != runnable.end();
+    EXPECT_EQ(ProcessorLacks(build), runs ? "" : Lacks(build, runnable)) << KernelBuildName(build);
+  }
+}
+
+// Sets REVERSI_KERNEL (unsets it for nullptr) for the life of the object.
+class KernelVariable {
+ public:
+  explicit KernelVariable(const char* value) {
+    if (const char* old = std::getenv("REVERSI_KERNEL")) old_ = old, had_ = true;
+    Set(value);
+  }
+  ~KernelVariable() { Set(had_ ? old_.c_str() : nullptr); }
+  static void Set(const char* value) {
+    if (value)
+      setenv("REVERSI_KERNEL", value, 1);
+    else
+      unsetenv("REVERSI_KERNEL");
+  }
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(FastKernel, RequestedBuildComesFromTheEnvironment) {
+  const std::vector<std::string> runnable = test::RunnableBuilds();
+  struct Case {
+    const char* value;
+    bool ok;
+    KernelBuild build;
+    std::string problem;
+  };
+  std::vector<Case> cases = {
+      {nullptr, true, BestKernelBuild(), ""},
+      {"", true, BestKernelBuild(), ""},
+      {"AVX2", false, BestKernelBuild(),
+       "REVERSI_KERNEL=AVX2: unknown build, expected baseline, popcnt or avx2"},
+      {"portable", false, BestKernelBuild(),
+       "REVERSI_KERNEL=portable: unknown build, expected baseline, popcnt or avx2"},
+  };
+  for (KernelBuild build : kEveryBuild) {
+    const std::string name = KernelBuildName(build);
+    if (std::find(runnable.begin(), runnable.end(), name) != runnable.end())
+      cases.push_back({KernelBuildName(build), true, build, ""});
+    else
+      cases.push_back({KernelBuildName(build), false, BestKernelBuild(),
+                       "REVERSI_KERNEL=" + name + ": this processor lacks " + Lacks(build, runnable)});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    KernelVariable variable(c.value);
+    const KernelRequest r = RequestedKernelBuild();
+    EXPECT_EQ(r.ok, c.ok);
+    EXPECT_EQ(KernelBuildName(r.build), std::string(KernelBuildName(c.build)));
+    EXPECT_EQ(r.problem, c.problem);
+  }
+}
+
+std::string TakenLine(const char* value, KernelBuild& taken) {
+  KernelVariable variable(value);
+  std::FILE* errors = std::tmpfile();
+  taken = TakeKernelBuild(RequestedKernelBuild(), errors);
+  std::string text(256, '\0');
+  std::rewind(errors);
+  text.resize(std::fread(text.data(), 1, text.size(), errors));
+  std::fclose(errors);
+  return text;
+}
+
+// The window takes the kernels with no check of its own: a build it cannot
+// have costs one line on standard error, and the best one is used.
+TEST(FastKernel, ActiveBuildFallsBackToTheBestWithOneLine) {
+  const std::vector<std::string> runnable = test::RunnableBuilds();
+  const std::string best = KernelBuildName(BestKernelBuild());
+  std::vector<std::pair<std::string, std::string>> refused = {
+      {"sse9", "REVERSI_KERNEL=sse9: unknown build, expected baseline, popcnt or avx2"}};
+  for (KernelBuild build : kEveryBuild)
+    if (std::find(runnable.begin(), runnable.end(), KernelBuildName(build)) == runnable.end())
+      refused.push_back({KernelBuildName(build), std::string("REVERSI_KERNEL=") + KernelBuildName(build) +
+                                                     ": this processor lacks " + Lacks(build, runnable)});
+  for (const auto& [value, problem] : refused) {
+    SCOPED_TRACE(value);
+    KernelBuild taken = KernelBuild::kBaseline;
+    const std::string line = TakenLine(value.c_str(), taken);
+    EXPECT_EQ(line, std::string(program_invocation_short_name) + ": " + problem + "; using the " + best +
+                        " build\n");
+    EXPECT_EQ(taken, BestKernelBuild());
+  }
+  // A build it can have is taken, silently.
+  for (const std::string& name : runnable) {
+    KernelBuild taken = BestKernelBuild();
+    EXPECT_EQ(TakenLine(name.c_str(), taken), "");
+    EXPECT_EQ(KernelBuildName(taken), name);
+  }
+  // The program's own choice follows the environment it started with.
+  EXPECT_EQ(ActiveKernelBuild(), RequestedKernelBuild().build);
+  for (int n = kMinSize; n <= kMaxSize; ++n)
+    EXPECT_EQ(FastKernelFor(n), FastKernelFor(n, ActiveKernelBuild()));
 }
 
 TEST(FastKernel, SameAnswersAsCellByCell) {

@@ -57,7 +57,7 @@ TEST(Window, EveryControlInPlace) {
       {"Label6", f.Label6, "QLabel", {536, 296, 55, 15}, "思考时间=", true, -1},
       {"Label7", f.Label7, "QLabel", {536, 312, 55, 15}, "思考盘数=", true, -1},
       {"SpeedButton1", f.SpeedButton1, "QPushButton", {648, 264, 57, 22}, "继续", false, -1},
-      {"Label8", f.Label8, "QLabel", {536, 512, 172, 14}, f.Label8->text(), true, -1},
+      {"Label8", f.Label8, "QLabel", {536, 512, 172, 14}, "reversi.example.org", true, -1},
       {"SpinEdit1", f.SpinEdit1, "QSpinBox", {600, 10, 81, 24}, "6", true, 0},
       {"BitBtn1", f.BitBtn1, "QPushButton", {530, 50, 151, 31}, "产生空白盘面", true, 1},
       {"ComboBox1", f.ComboBox1, "QComboBox", {600, 90, 81, 23}, "黑", true, 2},
@@ -284,7 +284,7 @@ TEST(Pause, EndedByAKeyOrTheButtonButNotByAnEarlierKey) {
     SCOPED_TRACE(c.name);
     QTest::keyClick(form->BitBtn1, Qt::Key_B);  // before the pause: does not count
     EXPECT_EQ(ContinueFlag, 1);
-    bool sawButton = false, ended = false;
+    bool sawButton = false;
     int step = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -293,9 +293,8 @@ TEST(Pause, EndedByAKeyOrTheButtonButNotByAnEarlierKey) {
     });
     tick.start(5);
     form->WaitForContinue();
-    ended = true;
     tick.stop();
-    EXPECT_TRUE(ended);
+    EXPECT_EQ(ContinueFlag, 1);  // ended by the key or the click, which set the flag
     EXPECT_TRUE(sawButton);
     EXPECT_GE(step, 10);  // the earlier key did not end it
     EXPECT_FALSE(form->SpeedButton1->isVisible());

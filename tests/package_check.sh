@@ -147,7 +147,7 @@ done
 manual=$(MANWIDTH=200 man -E ascii -l "$man_dir/man6/reversi-engine.6.gz" 2>/dev/null)
 usage=$("$engine" --help)
 words=$(printf '%s\n' "$usage" | grep -o -- '--[a-z][a-z-]*' | sort -u)
-for w in $words search bench REVERSI_THREADS "EXIT STATUS" EXAMPLES; do
+for w in $words search bench REVERSI_THREADS REVERSI_KERNEL "EXIT STATUS" EXAMPLES; do
   grep -q -- "$w" <<<"$manual" || fail "the manual page of reversi-engine lacks $w"
 done
 # The examples show what the command prints.

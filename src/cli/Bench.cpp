@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 
 #include "BenchSet.h"
 #include "engine/FastKernel.h"
@@ -154,8 +155,8 @@ int64_t TotalLeaves(bool fast, bool cheapOnly, KernelBuild build) {
 }  // namespace bench
 
 int RunBench(std::ostream& out) {
-  out << "cells: the cell-by-cell search; fast: the fast kernel (" << KernelBuildName(BestKernelBuild())
-      << " build); seconds are per search\n";
+  out << "cells: the cell-by-cell search; fast: the fast kernel (" << KernelBuildName(ActiveKernelBuild())
+      << " build); seconds are per search" << std::endl;
   char line[256];
   std::snprintf(line, sizeof line, "%-10s %5s %-6s %5s %12s %10s %12s %10s %12s %8s\n", "position", "size",
                 "search", "depth", "leaves", "cells s", "cells l/s", "fast s", "fast l/s", "ratio");

@@ -38,10 +38,10 @@ std::vector<BenchPosition> BenchPositions();
 
 // Searches one position: cell by cell when fast is false, else with the
 // position's fast kernel in the given build.
-BenchAnswer SearchPosition(const BenchPosition& p, bool fast, KernelBuild build = BestKernelBuild());
+BenchAnswer SearchPosition(const BenchPosition& p, bool fast, KernelBuild build = ActiveKernelBuild());
 
 // The sum of the leaves over the positions (only the cheap ones when
 // cheapOnly), searched as SearchPosition does.
-int64_t TotalLeaves(bool fast, bool cheapOnly, KernelBuild build = BestKernelBuild());
+int64_t TotalLeaves(bool fast, bool cheapOnly, KernelBuild build = ActiveKernelBuild());
 
 }  // namespace reversi::bench

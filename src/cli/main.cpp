@@ -2,12 +2,14 @@
 //   reversi-engine search [options] [FILE]   choose a move for a position
 //   reversi-engine bench                      measure the search kernels
 //   reversi-engine --version                  print the version
+// REVERSI_KERNEL=baseline|popcnt|avx2 forces a build of the fast kernels.
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "Bench.h"
 #include "SearchCommand.h"
+#include "engine/FastKernel.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
@@ -31,6 +33,15 @@ int main(int argc, char** argv) {
     std::cout << "reversi-engine " REVERSI_VERSION "\n";
     std::cout.flush();
     return std::cout ? 0 : 1;
+  }
+  if (command == "search" || command == "bench") {
+    // A build forced by REVERSI_KERNEL that this processor cannot run is
+    // refused here, before any kernel is chosen.
+    const reversi::KernelRequest kernel = reversi::RequestedKernelBuild();
+    if (!kernel.ok) {
+      std::cerr << "reversi-engine: " << kernel.problem << "\n";
+      return 2;
+    }
   }
   if (command == "search") return reversi::cli::SearchCommand(rest, std::cout, std::cerr);
   if (command == "bench") {

@@ -91,8 +91,10 @@ class Pacer {
   static constexpr uint32_t kNodesPerClockRead = 2048;
 
   explicit Pacer(SearchHost* host) : host_(host), last_(std::chrono::steady_clock::now()) {}
-  // Returns true when the search must unwind.
-  bool Tick() {
+  // Returns true when the search must unwind. Always inlined: the kernel
+  // builds for newer processors call it, and a copy of it compiled there
+  // could be the one the linker keeps for every caller.
+  __attribute__((always_inline)) bool Tick() {
     if (--countdown_ != 0) return stopped_;
     return Slow();
   }

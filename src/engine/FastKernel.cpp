@@ -1,12 +1,16 @@
 // The fast kernels' way in: the build that this processor runs best.
 //
-// The kernels are compiled for every x86-64 processor (with the population
-// count instruction) and again for processors with AVX2, which most x86-64
-// processors made since 2015 have; the choice is made from what the
-// processor reports. Both builds give the same answers; the tests compare
-// each with the cell-by-cell searches.
+// The kernels are compiled for every processor (on x86-64 the baseline of
+// 2003, with no population-count instruction), again for x86-64 processors
+// with the population count (nearly all made since 2009) and again for those
+// with AVX2 (most made since 2015); the choice is made from what the
+// processor reports, or forced by REVERSI_KERNEL. All builds give the same
+// answers; the tests compare each with the cell-by-cell searches.
 #include "engine/FastKernel.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/KernelBuilds.h"
@@ -39,14 +43,21 @@ int32_t SearchCopy(const char* board, int32_t n, int32_t cellCount, int32_t dept
 
 namespace {
 
-bool ProcessorRuns(KernelBuild build) {
+// Whether the program holds the build: the ones for x86-64 only there, the
+// AVX2 one only where the compiler could make it.
+bool InProgram(KernelBuild build) {
   switch (build) {
-    case KernelBuild::kPortable:
+    case KernelBuild::kBaseline:
       return true;
+    case KernelBuild::kPopcnt:
+#if defined(REVERSI_X86_KERNELS)
+      return true;
+#else
+      return false;
+#endif
     case KernelBuild::kAvx2:
 #if defined(REVERSI_AVX2_KERNELS)
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+      return true;
 #else
       return false;
 #endif
@@ -54,24 +65,123 @@ bool ProcessorRuns(KernelBuild build) {
   return false;
 }
 
+constexpr KernelBuild kBuilds[] = {KernelBuild::kBaseline, KernelBuild::kPopcnt, KernelBuild::kAvx2};
+
+// Asked once for each build.
+bool ProcessorRuns(KernelBuild build) {
+  const auto runs = [](KernelBuild b) { return InProgram(b) && ProcessorLacks(b).empty(); };
+  static const bool popcnt = runs(KernelBuild::kPopcnt);
+  static const bool avx2 = runs(KernelBuild::kAvx2);
+  switch (build) {
+    case KernelBuild::kBaseline:
+      return true;
+    case KernelBuild::kPopcnt:
+      return popcnt;
+    case KernelBuild::kAvx2:
+      return avx2;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::string ProcessorLacks(KernelBuild build) {
+  std::string lacks;
+#if defined(__x86_64__)
+  // This code and all that runs before it is built for every x86-64
+  // processor; only the kernels of the build asked for use more.
+  const auto need = [&lacks](bool has, const char* feature) {
+    if (!has) lacks += (lacks.empty() ? "" : ", ") + std::string(feature);
+  };
+  __builtin_cpu_init();
+  if (build == KernelBuild::kPopcnt || build == KernelBuild::kAvx2)
+    need(__builtin_cpu_supports("popcnt"), "POPCNT");
+  if (build == KernelBuild::kAvx2) need(__builtin_cpu_supports("avx2"), "AVX2");
+#else
+  if (build != KernelBuild::kBaseline) lacks = "an x86-64 processor";
+#endif
+  return lacks;
+}
 
 const SubtreeKernel* FastKernelFor(int32_t n, KernelBuild build) {
   if (n < kMinSize || n > kMaxSize || !ProcessorRuns(build)) return nullptr;
-#if defined(REVERSI_AVX2_KERNELS)
-  if (build == KernelBuild::kAvx2) return builds::Avx2KernelFor(n);
+  switch (build) {
+    case KernelBuild::kBaseline:
+      return builds::BaselineKernelFor(n);
+    case KernelBuild::kPopcnt:
+#if defined(REVERSI_X86_KERNELS)
+      return builds::PopcntKernelFor(n);
+#else
+      return nullptr;
 #endif
-  return builds::PortableKernelFor(n);
+    case KernelBuild::kAvx2:
+#if defined(REVERSI_AVX2_KERNELS)
+      return builds::Avx2KernelFor(n);
+#else
+      return nullptr;
+#endif
+  }
+  return nullptr;
 }
 
 KernelBuild BestKernelBuild() {
-  static const KernelBuild best =
-      ProcessorRuns(KernelBuild::kAvx2) ? KernelBuild::kAvx2 : KernelBuild::kPortable;
+  static const KernelBuild best = [] {
+    KernelBuild b = KernelBuild::kBaseline;
+    for (KernelBuild build : kBuilds)
+      if (ProcessorRuns(build)) b = build;
+    return b;
+  }();
   return best;
 }
 
-const char* KernelBuildName(KernelBuild build) { return build == KernelBuild::kAvx2 ? "AVX2" : "portable"; }
+const char* KernelBuildName(KernelBuild build) {
+  switch (build) {
+    case KernelBuild::kBaseline:
+      return "baseline";
+    case KernelBuild::kPopcnt:
+      return "popcnt";
+    case KernelBuild::kAvx2:
+      return "avx2";
+  }
+  return "?";
+}
 
-const SubtreeKernel* FastKernelFor(int32_t n) { return FastKernelFor(n, BestKernelBuild()); }
+KernelRequest RequestedKernelBuild() {
+  KernelRequest r;
+  r.build = BestKernelBuild();
+  const char* name = std::getenv("REVERSI_KERNEL");
+  if (!name || !*name) return r;
+  const std::string asked = std::string("REVERSI_KERNEL=") + name + ": ";
+  for (KernelBuild build : kBuilds) {
+    if (std::strcmp(name, KernelBuildName(build)) != 0) continue;
+    if (!InProgram(build)) {
+      r.ok = false;
+      r.problem = asked + "this program has no " + name + " build";
+    } else if (const std::string lacks = ProcessorLacks(build); !lacks.empty()) {
+      r.ok = false;
+      r.problem = asked + "this processor lacks " + lacks;
+    } else {
+      r.build = build;
+    }
+    return r;
+  }
+  r.ok = false;
+  r.problem = asked + "unknown build, expected baseline, popcnt or avx2";
+  return r;
+}
+
+KernelBuild TakeKernelBuild(const KernelRequest& request, std::FILE* errors) {
+  if (!request.ok)
+    std::fprintf(errors, "%s: %s; using the %s build\n", program_invocation_short_name,
+                 request.problem.c_str(), KernelBuildName(request.build));
+  return request.build;
+}
+
+KernelBuild ActiveKernelBuild() {
+  static const KernelBuild active = TakeKernelBuild(RequestedKernelBuild(), stderr);
+  return active;
+}
+
+const SubtreeKernel* FastKernelFor(int32_t n) { return FastKernelFor(n, ActiveKernelBuild()); }
 
 }  // namespace reversi

@@ -3,26 +3,59 @@
 // value, choice and leaf count as the cell-by-cell searches.
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 #include "engine/Engine.h"
 
 namespace reversi {
 
 // The kernels come in builds for different processors, with the same
-// answers.
+// answers. Everything else in the program runs on every processor.
 enum class KernelBuild {
-  kPortable,  // every processor the program runs on
-  kAvx2,      // x86-64 processors with AVX2
+  kBaseline,  // every processor the program runs on
+  kPopcnt,    // x86-64 processors with the population-count instruction
+  kAvx2,      // x86-64 processors with AVX2 (and the population count)
 };
 
-// The fast kernel for an n x n board (4 <= n <= 20) in the build that this
-// processor runs best.
+// The fast kernel for an n x n board (4 <= n <= 20) in the build the
+// program uses (ActiveKernelBuild).
 const SubtreeKernel* FastKernelFor(int32_t n);
 
 // The same in a given build; nullptr when n is out of range, or the build
 // is not in this program or not for this processor.
 const SubtreeKernel* FastKernelFor(int32_t n, KernelBuild build);
 
+// The best build this processor runs.
 KernelBuild BestKernelBuild();
+
+// "baseline", "popcnt" or "avx2": the names REVERSI_KERNEL takes.
 const char* KernelBuildName(KernelBuild build);
+
+// What this processor lacks for the build, such as "AVX2" or "POPCNT, AVX2";
+// empty when it runs the build.
+std::string ProcessorLacks(KernelBuild build);
+
+// The build that the environment variable REVERSI_KERNEL asks for
+// (baseline, popcnt or avx2), or the best one when it is unset or empty.
+// When the name is unknown or the processor cannot run that build, ok is
+// false and problem is a one-line reason, such as
+// "REVERSI_KERNEL=avx2: this processor lacks AVX2".
+struct KernelRequest {
+  bool ok = true;
+  KernelBuild build = KernelBuild::kBaseline;
+  std::string problem;
+};
+KernelRequest RequestedKernelBuild();
+
+// The build the program uses: the requested one when it can run, else the
+// best one, after the reason and the build taken instead are written once
+// to standard error. Programs that must not go on with another build check
+// RequestedKernelBuild first.
+KernelBuild ActiveKernelBuild();
+
+// What ActiveKernelBuild does on its first call, with the line written to
+// errors.
+KernelBuild TakeKernelBuild(const KernelRequest& request, std::FILE* errors);
 
 }  // namespace reversi

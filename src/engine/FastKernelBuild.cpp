@@ -1,10 +1,10 @@
 // One build of the kernels: the 400-byte board is read once at the entry
 // into the bitboards of its size, and the whole subtree is searched on
-// those. This file is compiled once for every processor and once more with
-// AVX2 (see FastKernel.cpp). Its code lives in the kernel headers' build
-// namespaces and this file's unnamed namespace, so the two compilations
-// share no function but the engine header's small inline ones
-// (Pacer::Tick), plain integer code that compiles the same either way.
+// those. This file is compiled once for every processor, once with the
+// population count and once more with AVX2 (see FastKernel.cpp). Its code
+// lives in the kernel headers' build namespaces and this file's unnamed
+// namespace, so the compilations share no function that the linker could
+// take from one build for another (a test checks the objects' symbols).
 //
 // A board whose area holds a byte that is neither a stone nor empty cannot
 // be put into bitboards; the game never makes one, but should it come, the
@@ -102,8 +102,10 @@ const SubtreeKernel* KernelFor(int32_t n, std::integer_sequence<int, kSizes...>)
 
 #if defined(__AVX2__)
 const SubtreeKernel* builds::Avx2KernelFor(int32_t n) {
+#elif defined(__POPCNT__)
+const SubtreeKernel* builds::PopcntKernelFor(int32_t n) {
 #else
-const SubtreeKernel* builds::PortableKernelFor(int32_t n) {
+const SubtreeKernel* builds::BaselineKernelFor(int32_t n) {
 #endif
   return KernelFor(n, std::make_integer_sequence<int, kMaxSize - kMinSize + 1>{});
 }

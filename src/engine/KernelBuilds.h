@@ -8,10 +8,12 @@
 
 namespace reversi::builds {
 
-// The kernels compiled for every x86-64 processor (or the compiler's own
-// default elsewhere), and, where the compiler could build it, those compiled
-// for processors with AVX2. Both take an n x n board, 4 <= n <= 20.
-const SubtreeKernel* PortableKernelFor(int32_t n);
+// The kernels in each build (FastKernelBuild.cpp, compiled once for each):
+// for every processor, for x86-64 processors with the population count and
+// for those with AVX2 too. Each takes an n x n board, 4 <= n <= 20. Only
+// the baseline build is in every program; the others are on x86-64.
+const SubtreeKernel* BaselineKernelFor(int32_t n);
+const SubtreeKernel* PopcntKernelFor(int32_t n);
 const SubtreeKernel* Avx2KernelFor(int32_t n);
 
 // The cell-by-cell search on a copy of board, for a board the bitboards

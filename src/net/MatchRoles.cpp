@@ -22,9 +22,6 @@ namespace {
 // A peer that floods us is read in bounded pieces; each read is one message.
 constexpr qint64 kReadBufferBytes = 64 * 1024;
 
-const QString kWhiteText = QStringLiteral("白");
-const QString kBlackText = QStringLiteral("黑");
-
 std::string ToGbk(const QString& text) {
   QStringEncoder gbk("GBK");
   if (gbk.isValid()) return QByteArray(gbk(text)).toStdString();
@@ -99,7 +96,7 @@ void TForm1::ServerNewConnection() {
     client->setReadBufferSize(kReadBufferBytes);
     QPointer<QTcpSocket> guarded(client);
     connect(client, &QTcpSocket::readyRead, this, [this, guarded] {
-      if (guarded) SocketReadyRead(guarded, true);
+      if (guarded) match_->ReadyRead(guarded, true);
     });
     // A connection that closes while a turn runs may be the one the turn
     // answers, still in use further up; it is let go when the turn is over.
@@ -108,11 +105,7 @@ void TForm1::ServerNewConnection() {
     connect(
         client, &QTcpSocket::disconnected, this,
         [this, guarded] {
-          if (!guarded || closing_) return;
-          if (TurnRunning() || servingHeld_)
-            heldReads_.push_back({guarded, true});
-          else
-            guarded->deleteLater();
+          if (guarded) match_->Closed(guarded);
         },
         Qt::QueuedConnection);
     ServerSocket1ClientConnect(client);
@@ -124,73 +117,6 @@ void TForm1::ServerSocket1ClientConnect(QTcpSocket* Socket) {
   Send(Socket, net::ComposeInit(BoardSize, ToGbk(ComboBox1->currentText())));
 }
 
-// A read event. While a turn runs, the message is held and served when the
-// turn ends; Qt signals no new read for data that comes while a handler
-// runs, so what is still pending afterwards is served the same way.
-void TForm1::SocketReadyRead(QTcpSocket* socket, bool fromServer) {
-  if (closing_) return;
-  QPointer<QTcpSocket> guard(socket);  // the turn may outlive the connection
-  auto hold = [this](QTcpSocket* s, bool server) {
-    const bool held =
-        std::any_of(heldReads_.begin(), heldReads_.end(), [s](const HeldRead& h) { return h.socket == s; });
-    if (!held) heldReads_.push_back({s, server});
-  };
-  if (TurnRunning() || servingHeld_) {
-    // Bytes that reach the connection whose read the turn answers raise no
-    // read event of their own; whatever it holds came before this read.
-    if (ClientSocket1 != socket && ClientSocket1->bytesAvailable() > 0) hold(ClientSocket1, false);
-    for (QTcpSocket* client : ServerSocket1->findChildren<QTcpSocket*>())
-      if (client != socket && client->bytesAvailable() > 0) hold(client, true);
-    hold(socket, fromServer);
-    return;
-  }
-  if (fromServer)
-    ServerSocket1ClientRead(socket);
-  else
-    ClientSocket1Read(socket);
-  if (!closing_ && guard && guard->bytesAvailable() > 0) {
-    hold(guard, fromServer);
-    QMetaObject::invokeMethod(this, &TForm1::ServeHeldMessages, Qt::QueuedConnection);
-  }
-}
-
-void TForm1::ServeHeldMessages() {
-  if (servingHeld_ || closing_) return;
-  servingHeld_ = true;
-  while (!heldReads_.empty() && !TurnRunning() && !closing_) {
-    HeldRead held = heldReads_.front();
-    heldReads_.pop_front();
-    if (!held.socket) continue;
-    if (held.socket->bytesAvailable() > 0) {
-      if (held.fromServer)
-        ServerSocket1ClientRead(held.socket);
-      else
-        ClientSocket1Read(held.socket);
-      if (!held.socket) continue;
-    }
-    const bool again = std::any_of(heldReads_.begin(), heldReads_.end(),
-                                   [&](const HeldRead& h) { return h.socket == held.socket; });
-    if (held.socket->bytesAvailable() > 0) {
-      if (!again) heldReads_.push_back(held);
-    } else if (held.fromServer && !again && held.socket->state() == QAbstractSocket::UnconnectedState) {
-      held.socket->deleteLater();  // closed during a turn; nothing uses it now
-    }
-  }
-  servingHeld_ = false;
-
-  // Then what the match has to tell the user. While the first box is open,
-  // the match goes on and later texts are gathered by ShowMessage.
-  while (!closing_ && !TurnRunning() && !heldTexts_.isEmpty()) ShowMessage(heldTexts_.takeFirst());
-}
-
-// What the match has to tell the user waits until no computer turn runs: a
-// box opened in the middle of a turn would hold the turn, and the match
-// with it, until the user closes it.
-void TForm1::TellUser(const QString& text) {
-  if (heldTexts_.size() < kHeldTextLimit) heldTexts_.append(text);
-  QMetaObject::invokeMethod(this, &TForm1::ServeHeldMessages, Qt::QueuedConnection);
-}
-
 void TForm1::ClientSocket1Read(QTcpSocket* Socket) {
   const QByteArray bytes = Socket->readAll();
   const std::string text = bytes.toStdString();
@@ -200,7 +126,7 @@ void TForm1::ClientSocket1Read(QTcpSocket* Socket) {
       QPointer<QTcpSocket> socket(Socket);
       const net::InitMessage init = net::ReadInit(text);
       if (!init.size.ok) {
-        TellUser(QString::fromLatin1(init.size.error.c_str()) + QStringLiteral("."));
+        match_->Tell(QString::fromLatin1(init.size.error.c_str()) + QStringLiteral("."));
         return;
       }
       SpinEdit1->setValue(init.size.value);  // pulled into 4..20
@@ -237,17 +163,17 @@ void TForm1::MoveReply(QTcpSocket* Socket, const QByteArray& bytes) {
   else if (move.letter == kWhite)
     ComboBox1->setEditText(kWhiteText);
   if (const net::Conversion* failed = net::FirstFailure(move)) {
-    TellUser(QString::fromLatin1(failed->error.c_str()) + QStringLiteral("."));
+    match_->Tell(QString::fromLatin1(failed->error.c_str()) + QStringLiteral("."));
     return;
   }
   const int32_t mx = move.x.value, my = move.y.value;
   // A move off the board or of no colour is not played and not answered.
   if (mx < 0 || mx >= BoardSize || my < 0 || my >= BoardSize) {
-    TellUser(QStringLiteral("对方的走法不在棋盘上：(%1, %2)").arg(mx).arg(my));
+    match_->Tell(QStringLiteral("对方的走法不在棋盘上：(%1, %2)").arg(mx).arg(my));
     return;
   }
   if (move.letter != kBlack && move.letter != kWhite) {
-    TellUser(QStringLiteral("对方的棋子颜色无效：%1").arg(LetterText(move.letter)));
+    match_->Tell(QStringLiteral("对方的棋子颜色无效：%1").arg(LetterText(move.letter)));
     return;
   }
   PlaceStone(move.letter, mx, my);
@@ -276,11 +202,9 @@ void TForm1::SocketError(QTcpSocket* socket) {
                               .arg(Edit1->text())
                               .arg(net::kMatchPort)
                               .arg(socket->errorString());
-  TellUser(message);
+  match_->Tell(message);
 }
 
 void TForm1::ServerError(const QString& what) {
   ShowMessage(QStringLiteral("无法在端口 %1 上监听：%2").arg(net::kMatchPort).arg(what));
 }
-
-QString TForm1::ReadSideText() const { return ComboBox1->currentText(); }

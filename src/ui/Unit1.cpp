@@ -50,9 +50,6 @@ const QColor kBlue(0, 0, 255);
 const QColor kBlackColour(0, 0, 0);
 const QColor kWhiteColour(255, 255, 255);
 
-const QString kWhiteText = QStringLiteral("白");
-const QString kBlackText = QStringLiteral("黑");
-
 // The window's font: a 12-pixel Ming face.
 QFont FormFont() {
   QFont font;
@@ -230,7 +227,21 @@ void TForm1::CreateControls() {
 
   connect(ServerSocket1, &QTcpServer::newConnection, this, &TForm1::ServerNewConnection);
   connect(ClientSocket1, &QTcpSocket::connected, this, [this] { ClientSocket1Connect(ClientSocket1); });
-  connect(ClientSocket1, &QTcpSocket::readyRead, this, [this] { SocketReadyRead(ClientSocket1, false); });
+  match_ = new MatchQueue(this, {[this] { return TurnRunning(); }, [this] { return closing_; },
+                                 [this](QTcpSocket* socket, bool fromServer) {
+                                   if (fromServer)
+                                     ServerSocket1ClientRead(socket);
+                                   else
+                                     ClientSocket1Read(socket);
+                                 },
+                                 [this](const QString& text) { ShowMessage(text); },
+                                 [this] {
+                                   std::vector<std::pair<QTcpSocket*, bool>> all{{ClientSocket1, false}};
+                                   for (QTcpSocket* client : ServerSocket1->findChildren<QTcpSocket*>())
+                                     all.push_back({client, true});
+                                   return all;
+                                 }});
+  connect(ClientSocket1, &QTcpSocket::readyRead, this, [this] { match_->ReadyRead(ClientSocket1, false); });
   connect(ClientSocket1, &QTcpSocket::errorOccurred, this, [this] { SocketError(ClientSocket1); });
 }
 
@@ -259,8 +270,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
   if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
   event->accept();
 }
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
 
 void TForm1::FormKeyDown(QObject*, int&, Qt::KeyboardModifiers) { ContinueFlag = 1; }
 
@@ -551,8 +560,7 @@ void TForm1::EndTurn() {
   focusBeforeTurn_ = nullptr;
   Image1->unsetCursor();
   // Match messages that came meanwhile are served now, in order.
-  if (!heldReads_.empty() || !heldTexts_.isEmpty())
-    QMetaObject::invokeMethod(this, &TForm1::ServeHeldMessages, Qt::QueuedConnection);
+  if (match_->Waiting()) match_->ServeLater();
 }
 
 void TForm1::Sleep(int ms) {

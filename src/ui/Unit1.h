@@ -11,12 +11,13 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QString>
 #include <QWidget>
 #include <cstdint>
-#include <deque>
 #include <functional>
 
 #include "engine/Engine.h"
+#include "net/MatchQueue.h"
 #include "rules/Rules.h"
 
 class QCheckBox;
@@ -40,6 +41,11 @@ extern int32_t CellScore[reversi::kBoardBytes];
 extern int64_t BoardsThought;
 extern uint8_t ContinueFlag;
 extern TForm1* Form1;
+
+// The texts of the side to move in ComboBox1: white is "白" exactly, any
+// other text black.
+inline const QString kWhiteText = QStringLiteral("白");
+inline const QString kBlackText = QStringLiteral("黑");
 
 // |black - white| over the playing area.
 int32_t StoneMargin();
@@ -157,7 +163,6 @@ class TForm1 : public QWidget, private reversi::SearchHost {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // SearchHost: what the searches show and where they let events run.
@@ -187,14 +192,10 @@ class TForm1 : public QWidget, private reversi::SearchHost {
 
   // Match plumbing (held messages and connections).
   void ServerNewConnection();
-  void SocketReadyRead(QTcpSocket* socket, bool fromServer);
-  void ServeHeldMessages();
-  void TellUser(const QString& text);
   void MoveReply(QTcpSocket* socket, const QByteArray& text);
   void AnswerWithComputerMove(const QPointer<QTcpSocket>& socket);
   void SocketError(QTcpSocket* socket);
   void ServerError(const QString& what);
-  QString ReadSideText() const;
 
   friend class TurnScope;
 
@@ -220,19 +221,11 @@ class TForm1 : public QWidget, private reversi::SearchHost {
   bool shown_ = false;
   int turnDepth_ = 0;
   bool messageOpen_ = false;
-  QString pendingFirst_;      // the first message that waits for the box
-  int64_t pendingCount_ = 0;  // how many wait
-  struct HeldRead {
-    QPointer<QTcpSocket> socket;
-    bool fromServer;
-  };
-  std::deque<HeldRead> heldReads_;
-  bool servingHeld_ = false;
+  QString pendingFirst_;         // the first message that waits for the box
+  int64_t pendingCount_ = 0;     // how many wait
   bool startingServer_ = false;  // connections wait until the server is set up
-  // Texts for the user from the match, shown once no turn runs. A flood of
-  // bad messages fills it only so far; ShowMessage gathers the rest.
-  static constexpr qsizetype kHeldTextLimit = 64;
-  QStringList heldTexts_;
+  // Match reads and texts for the user that wait while a turn runs.
+  MatchQueue* match_ = nullptr;
 };
 
 // Runs a turn with the board-changing controls held off.
