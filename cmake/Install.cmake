@@ -1,14 +1,18 @@
-# Install rules of the game: the program, its desktop entry and its icon.
+# Install rules of the game: the programs, the desktop entry, the icon, the
+# manual pages, the software centre's metainfo and the documents.
 #
 # Included from the top CMakeLists.txt. Run as a script it is the check of
 # these rules instead (the test install.layout below):
 #
-#   cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> [-DPROGRAM=reversi]
-#         -P cmake/Install.cmake
+#   cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -DBINDIR=games
+#         -DMETAINFO=<id>.metainfo.xml [-DPROGRAM=reversi] -P cmake/Install.cmake
 #
 # which installs BUILD_DIR into PREFIX and checks what arrived there.
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
+  # The software centre's name for the game: its web address (the one the
+  # window shows, and the project's homepage in CMakeLists.txt), reversed.
+  set(REVERSI_APPSTREAM_ID org.example.reversi)
   if(TARGET reversi)
     install(TARGETS reversi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
@@ -16,6 +20,31 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/data/reversi.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+  # The manual pages and the metainfo carry the version and the release
+  # date; the pages are installed compressed, as Debian wants them.
+  set(_reversi_pages "")
+  foreach(page reversi reversi-engine)
+    configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page}.6.in ${PROJECT_BINARY_DIR}/man/${page}.6 @ONLY)
+    add_custom_command(
+      OUTPUT ${PROJECT_BINARY_DIR}/man/${page}.6.gz
+      COMMAND gzip -9nkf ${page}.6
+      DEPENDS ${PROJECT_BINARY_DIR}/man/${page}.6
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/man
+      VERBATIM)
+    list(APPEND _reversi_pages ${PROJECT_BINARY_DIR}/man/${page}.6.gz)
+  endforeach()
+  add_custom_target(reversi_manpages ALL DEPENDS ${_reversi_pages})
+  install(FILES ${_reversi_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  unset(_reversi_pages)
+
+  set(_reversi_metainfo ${REVERSI_APPSTREAM_ID}.metainfo.xml)
+  configure_file(${PROJECT_SOURCE_DIR}/data/reversi.metainfo.xml.in
+                 ${PROJECT_BINARY_DIR}/${_reversi_metainfo} @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${_reversi_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/data/copyright
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   if(REVERSI_TESTS)
     set(_reversi_program "")
@@ -26,10 +55,13 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
              COMMAND ${CMAKE_COMMAND}
                      -DBUILD_DIR=${PROJECT_BINARY_DIR}
                      -DPREFIX=${PROJECT_BINARY_DIR}/install-check
+                     -DBINDIR=${CMAKE_INSTALL_BINDIR}
+                     -DMETAINFO=${_reversi_metainfo}
                      -DPROGRAM=${_reversi_program}
                      -P ${CMAKE_CURRENT_LIST_FILE})
     unset(_reversi_program)
   endif()
+  unset(_reversi_metainfo)
   return()
 endif()
 
@@ -37,7 +69,7 @@ endif()
 
 cmake_policy(VERSION 3.22)
 
-foreach(var BUILD_DIR PREFIX)
+foreach(var BUILD_DIR PREFIX BINDIR METAINFO)
   if(NOT ${var})
     message(FATAL_ERROR "install check: ${var} is not set")
   endif()
@@ -116,7 +148,7 @@ endif()
 
 # The program that the entry starts.
 if(PROGRAM)
-  set(exe "${PREFIX}/bin/${entry_Exec}")
+  set(exe "${PREFIX}/${BINDIR}/${entry_Exec}")
   if(NOT entry_Exec STREQUAL PROGRAM)
     message(FATAL_ERROR "install check: Exec=${entry_Exec}, but the program is ${PROGRAM}")
   endif()
@@ -129,4 +161,17 @@ if(PROGRAM)
   endif()
 endif()
 
-message(STATUS "install check: ${PREFIX} holds the program, its desktop entry and its icon")
+# The engine command, the manual pages, the metainfo and the documents.
+foreach(file "${BINDIR}/reversi-engine" share/man/man6/reversi.6.gz share/man/man6/reversi-engine.6.gz
+             "share/metainfo/${METAINFO}" share/doc/reversi/README.md share/doc/reversi/copyright)
+  if(NOT EXISTS "${PREFIX}/${file}")
+    message(FATAL_ERROR "install check: ${PREFIX}/${file} was not installed")
+  endif()
+endforeach()
+file(READ "${PREFIX}/share/metainfo/${METAINFO}" metainfo)
+if(NOT metainfo MATCHES "<launchable type=\"desktop-id\">reversi.desktop</launchable>")
+  message(FATAL_ERROR "install check: ${METAINFO} does not name the desktop entry reversi.desktop")
+endif()
+
+message(STATUS "install check: ${PREFIX} holds the programs, the desktop entry, the icon, "
+               "the manual pages, the metainfo and the documents")

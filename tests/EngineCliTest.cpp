@@ -354,7 +354,22 @@ TEST(EngineCli, HelpGoesToStandardOutput) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.out.rfind("usage: reversi-engine search", 0), 0u) << o.out;
+    EXPECT_NE(o.out.find("reversi-engine --version"), std::string::npos) << o.out;
   }
+}
+
+// The version comes from the project's version in CMakeLists.txt, the one
+// the package carries too.
+TEST(EngineCli, VersionIsTheProjectVersion) {
+  const Output o = RunEngine({"--version"}, "");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, "reversi-engine " REVERSI_PROJECT_VERSION "\n");
+
+  const Output extra = RunEngine({"--version", "search"}, "");
+  EXPECT_EQ(extra.status, 2);
+  EXPECT_EQ(extra.out, "");
+  EXPECT_EQ(extra.err, "reversi-engine: --version takes no arguments, got 'search'\n");
 }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }

@@ -7,6 +7,7 @@ gtest_discover_tests(engine_events_test PROPERTIES TIMEOUT 120)
 
 add_executable(engine_cli_test EngineCliTest.cpp)
 target_link_libraries(engine_cli_test PRIVATE GTest::gtest_main)
-target_compile_definitions(engine_cli_test PRIVATE REVERSI_ENGINE_PATH="$<TARGET_FILE:reversi-engine>")
+target_compile_definitions(engine_cli_test PRIVATE REVERSI_ENGINE_PATH="$<TARGET_FILE:reversi-engine>"
+                           REVERSI_PROJECT_VERSION="${PROJECT_VERSION}")
 add_dependencies(engine_cli_test reversi-engine)
 gtest_discover_tests(engine_cli_test)

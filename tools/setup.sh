@@ -5,9 +5,14 @@
 #                              start the game
 #   bash tools/setup.sh test   install what is missing, build build/release
 #                              and the sanitizer build build/asan, run every
-#                              test in both
+#                              test in both, build the Debian package and
+#                              check it
+#   bash tools/setup.sh package
+#                              install what is missing, build build/release
+#                              and the Debian package
+#                              build/release/package/reversi_<version>_<arch>.deb
 #
-# Both modes install only the Debian packages that are not there yet, and
+# Every mode installs only the Debian packages that are not there yet, and
 # the builds are incremental, so a second run is quick.
 #
 # Knobs for developers (not needed for normal use):
@@ -57,7 +62,7 @@ BUILD_ROOT=${BUILD_ROOT:-build}
 JOBS=${JOBS:-$(nproc)}
 
 usage() {
-  echo "usage: bash tools/setup.sh play|test" >&2
+  echo "usage: bash tools/setup.sh play|test|package" >&2
   exit 2
 }
 
@@ -120,6 +125,20 @@ sanitizer_env() {
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 }
 
+# The Debian package of the Release build (cmake/Package.cmake); prints its
+# path last.
+build_package() {
+  local dir=$BUILD_ROOT/release/package debs
+  rm -f "$dir"/reversi_*.deb
+  (cd "$BUILD_ROOT/release" && cpack -G DEB) >&2
+  debs=("$dir"/reversi_*.deb)
+  if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    echo "setup: cpack made no package in $dir" >&2
+    return 1
+  fi
+  echo "${debs[0]}"
+}
+
 run_tests() {
   echo "== tests in $1"
   ctest --test-dir "$1" --output-on-failure --no-tests=error -j "$JOBS"
@@ -143,6 +162,12 @@ case "$mode" in
     build_release -DREVERSI_WERROR=ON
     failed=0
     run_tests "$BUILD_ROOT/release" || failed=1
+    echo "== the Debian package"
+    if deb=$(build_package); then
+      bash "$ROOT/tests/package_check.sh" "$deb" || failed=1
+    else
+      failed=1
+    fi
     # A plain command, not part of an || list, so that errexit stays in
     # force inside: a failed sanitizer build must not go on to the tests.
     set +e
@@ -159,7 +184,14 @@ case "$mode" in
       echo "setup: tests FAILED" >&2
       exit 1
     fi
-    echo "setup: all tests passed in $BUILD_ROOT/release and $BUILD_ROOT/asan"
+    echo "setup: all tests passed in $BUILD_ROOT/release and $BUILD_ROOT/asan, and the package check"
+    ;;
+  package)
+    install_packages
+    build_release -DREVERSI_WERROR=OFF
+    deb=$(build_package)
+    echo "setup: built $deb"
+    echo "setup: install it with: sudo apt-get install ./${deb#"$ROOT"/}"
     ;;
   *)
     usage

@@ -31,6 +31,7 @@ const char* Usage() {
   return "usage: reversi-engine search [--depth D] [--full] [--side B|W] [--progress]\n"
          "                             [--trace] [--scores] [--cells] [--threads T] [FILE]\n"
          "       reversi-engine bench\n"
+         "       reversi-engine --version\n"
          "\n"
          "search reads a position from FILE, or from standard input when FILE is\n"
          "missing or \"-\": N lines of N cells (4 <= N <= 20), the top row first,\n"
@@ -48,7 +49,8 @@ const char* Usage() {
          "  --threads T threads for the search, 1 to 256 (default: REVERSI_THREADS,\n"
          "              or every hardware thread)\n"
          "\n"
-         "bench measures the search kernels on fixed positions.\n";
+         "bench measures the search kernels on fixed positions.\n"
+         "--version prints the version of the program.\n";
 }
 
 ArgsOutcome ParseSearchArgs(const std::vector<std::string>& args, SearchOptions& options,

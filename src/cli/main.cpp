@@ -1,6 +1,7 @@
 // reversi-engine: the computer player of the game from a terminal.
 //   reversi-engine search [options] [FILE]   choose a move for a position
 //   reversi-engine bench                      measure the search kernels
+//   reversi-engine --version                  print the version
 // REVERSI_KERNEL=baseline|popcnt|avx2 forces a build of the fast kernels.
 #include <iostream>
 #include <string>
@@ -22,6 +23,16 @@ int main(int argc, char** argv) {
   if (command == "--help" || command == "-h" || command == "help") {
     std::cout << reversi::cli::Usage();
     return 0;
+  }
+  // REVERSI_VERSION is the project version, given by the build.
+  if (command == "--version") {
+    if (!rest.empty()) {
+      std::cerr << "reversi-engine: --version takes no arguments, got '" << rest[0] << "'\n";
+      return 2;
+    }
+    std::cout << "reversi-engine " REVERSI_VERSION "\n";
+    std::cout.flush();
+    return std::cout ? 0 : 1;
   }
   if (command == "search" || command == "bench") {
     // A build forced by REVERSI_KERNEL that this processor cannot run is
