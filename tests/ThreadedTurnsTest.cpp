@@ -64,29 +64,35 @@ Turn ComputerTurn(TForm1& form, const std::vector<std::string>& rows, int depth)
 }
 
 TEST(ThreadedTurns, SameMoveValueAndCountAsOneThread) {
-  ThreadSetting setting;
-  auto form = ShowWindow();
-  // The answer of the one-thread kernel, which the cell-by-cell tests tie
-  // to the definition.
-  char board[kBoardBytes] = {};
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) board[CellIndex(x, y)] = kMid8[y][x] == '.' ? kEmpty : kMid8[y][x];
-  int32_t x = -1, y = -1;
-  int64_t leaves = 0;
-  const int32_t value =
-      FastKernelFor(8)->Cut(board, 8, 64, 7, kBlack, x, y, -kTopBound, kTopBound, leaves, nullptr);
-  ASSERT_NE(x, -1);
+  for (const bool cut : {true, false}) {
+    SCOPED_TRACE(cut ? "cut search" : "full search");
+    ThreadSetting setting;
+    auto form = ShowWindow();
+    form->CheckBox4->setChecked(cut);
+    // The answer of the one-thread kernel, which the cell-by-cell tests tie
+    // to the definition.
+    char board[kBoardBytes] = {};
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) board[CellIndex(x, y)] = kMid8[y][x] == '.' ? kEmpty : kMid8[y][x];
+    int32_t x = -1, y = -1;
+    int64_t leaves = 0;
+    const int32_t depth = cut ? 7 : 5;
+    const int32_t value =
+        cut ? FastKernelFor(8)->Cut(board, 8, 64, depth, kBlack, x, y, -kTopBound, kTopBound, leaves, nullptr)
+            : FastKernelFor(8)->FullEveryLeaf(board, 8, 64, depth, kBlack, x, y, leaves, nullptr);
+    ASSERT_NE(x, -1);
 
-  setting.Set(1);
-  const Turn one = ComputerTurn(*form, kMid8, 7);
-  setting.Set(8);
-  const Turn eight = ComputerTurn(*form, kMid8, 7);
-  EXPECT_EQ(one.label5, QStringLiteral("评估:") + QString::number(value));
-  EXPECT_EQ(one.label7, QStringLiteral("思考盘数=") + QString::number(leaves));
-  EXPECT_EQ(eight.label5, one.label5);
-  EXPECT_EQ(eight.label7, one.label7);
-  EXPECT_EQ(eight.board, one.board);
-  EXPECT_EQ(one.board[y][x], 'B');
+    setting.Set(1);
+    const Turn one = ComputerTurn(*form, kMid8, depth);
+    setting.Set(8);
+    const Turn eight = ComputerTurn(*form, kMid8, depth);
+    EXPECT_EQ(one.label5, QStringLiteral("评估:") + QString::number(value));
+    EXPECT_EQ(one.label7, QStringLiteral("思考盘数=") + QString::number(leaves));
+    EXPECT_EQ(eight.label5, one.label5);
+    EXPECT_EQ(eight.label7, one.label7);
+    EXPECT_EQ(eight.board, one.board);
+    EXPECT_EQ(one.board[y][x], 'B');
+  }
 }
 
 // The cell-by-cell search on the same position, with the move-score
@@ -247,34 +253,40 @@ TEST(ThreadedTurns, DepthChangedMidSearchShowsWhatCellByCellShows) {
 // after (the limit is loose, the machine may be busy) and no worker is
 // left running.
 TEST(ThreadedTurns, ClosingDuringADeepSearchEndsEveryWorker) {
-  ThreadSetting setting;
-  setting.Set(8);
-  auto form = ShowWindow();
-  SetPosition(*form, kMid8);
-  form->SpinEdit2->setValue(16);
-  const int baseline = ThreadsOfProcess();
-  int during = 0;
-  bool returned = false;
-  std::chrono::steady_clock::time_point closedAt, returnedAt;
-  QTimer::singleShot(0, [&] {
-    form->BitBtn2->click();
-    returnedAt = std::chrono::steady_clock::now();
-    returned = true;
-  });
-  QTimer::singleShot(400, [&] {
-    during = ThreadsOfProcess();
-    closedAt = std::chrono::steady_clock::now();
-    form->close();
-  });
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-  watchdog.start(10000);
-  EXPECT_EQ(QCoreApplication::exec(), 0);
-  ASSERT_TRUE(returned);
-  EXPECT_GT(during, baseline) << "the search ran on workers";
-  EXPECT_LT(std::chrono::duration<double>(returnedAt - closedAt).count(), 2.0);
-  EXPECT_EQ(ThreadsOfProcess(), baseline);
+  for (const bool cut : {true, false}) {
+    SCOPED_TRACE(cut ? "cut search" : "full search");
+    ThreadSetting setting;
+    setting.Set(8);
+    auto form = ShowWindow();
+    form->CheckBox4->setChecked(cut);
+    SetPosition(*form, kMid8);
+    form->SpinEdit2->setValue(16);
+    const int baseline = ThreadsOfProcess();
+    int during = 0;
+    bool returned = false;
+    std::chrono::steady_clock::time_point closedAt, returnedAt;
+    QTimer::singleShot(0, [&] {
+      form->BitBtn2->click();
+      returnedAt = std::chrono::steady_clock::now();
+      returned = true;
+    });
+    QTimer::singleShot(400, [&] {
+      during = ThreadsOfProcess();
+      closedAt = std::chrono::steady_clock::now();
+      form->close();
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    ASSERT_TRUE(returned);
+    EXPECT_GT(during, baseline) << "the search ran on workers";
+    const double seconds = std::chrono::duration<double>(returnedAt - closedAt).count();
+    RecordProperty(cut ? "cut_close_ms" : "full_close_ms", static_cast<int>(seconds * 1000));
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_EQ(ThreadsOfProcess(), baseline);
+  }
 }
 
 }  // namespace
