@@ -27,7 +27,7 @@ void SearchBench(benchmark::State& state, const reversi::bench::BenchPosition& p
                  reversi::KernelBuild build) {
   int64_t leaves = 0;
   for (auto _ : state) {
-    const reversi::bench::BenchAnswer a = reversi::bench::SearchPosition(p, fast, build);
+    const reversi::SearchAnswer a = reversi::bench::SearchPosition(p, fast, build);
     benchmark::DoNotOptimize(a.value);
     leaves += a.leaves;
   }
@@ -101,7 +101,7 @@ void FullBench(benchmark::State& state, const reversi::bench::BenchPosition& p, 
                int32_t threads) {
   int64_t leaves = 0;
   for (auto _ : state) {
-    const reversi::bench::BenchAnswer a = reversi::bench::FullAnswer(p, way, threads);
+    const reversi::SearchAnswer a = reversi::bench::FullAnswer(p, way, threads);
     benchmark::DoNotOptimize(a.value);
     leaves += a.leaves;
   }

@@ -24,6 +24,7 @@
 
 #include "BenchSet.h"
 #include "ProcessorBuilds.h"
+#include "TestAnswers.h"
 #include "TestBoards.h"
 #include "engine/BitBoard.h"
 #include "engine/BitBoardWide.h"
@@ -133,30 +134,16 @@ std::string Describe(const Sample& s, const char* search, int32_t cutBound, int3
   return text.str();
 }
 
-struct Answer {
-  int32_t value;
-  int32_t x;
-  int32_t y;
-  int64_t leaves;
-  bool operator==(const Answer& o) const {
-    return value == o.value && x == o.x && y == o.y && leaves == o.leaves;
-  }
-};
-
-std::ostream& operator<<(std::ostream& out, const Answer& a) {
-  return out << "(" << a.x << ", " << a.y << ") value " << a.value << " leaves " << a.leaves;
-}
-
 // The cell-by-cell search with no host and no kernel, or with the given
 // kernel for the replies and, when host is given, a pacer on it.
-Answer Reference(const Sample& s, bool cut, int32_t cutBound, int32_t childBound,
-                 const SubtreeKernel* kernel = nullptr, SearchHost* host = nullptr) {
+SearchAnswer Reference(const Sample& s, bool cut, int32_t cutBound, int32_t childBound,
+                       const SubtreeKernel* kernel = nullptr, SearchHost* host = nullptr) {
   TestBoard b = s.board;
   int32_t cellScore[kBoardBytes];
   SearchSettings settings;
   settings.progressDepth = s.depth;
   Pacer pacer(host);
-  Answer a{0, 7, 7, 0};
+  SearchAnswer a{0, 7, 7, 0};
   SearchContext ctx(b.data(), b.n, b.n * b.n, cellScore, &a.leaves, &settings);
   ctx.kernel = kernel;
   ctx.host = host;
@@ -178,11 +165,11 @@ std::vector<KernelBuild> Builds() {
 
 // The kernel called directly; the leaf counter starts off at 1000 to show
 // that the kernel adds to it.
-Answer Kernel(const Sample& s, bool cut, int32_t cutBound, int32_t childBound, Pacer* pacer = nullptr,
-              KernelBuild build = BestKernelBuild()) {
+SearchAnswer Kernel(const Sample& s, bool cut, int32_t cutBound, int32_t childBound, Pacer* pacer = nullptr,
+                    KernelBuild build = BestKernelBuild()) {
   const SubtreeKernel* kernel = FastKernelFor(s.board.n, build);
   const int64_t before = 1000;
-  Answer a{0, 7, 7, before};
+  SearchAnswer a{0, 7, 7, before};
   const int32_t cellCount = s.board.n * s.board.n;
   a.value =
       cut ? kernel->Cut(s.board.data(), s.board.n, cellCount, s.depth, s.colour, a.x, a.y, cutBound,
@@ -350,9 +337,9 @@ TEST(FastKernel, SameAnswersAsCellByCell) {
       ++stalling;
     if (s.depth >= 2) ++deep;
 
-    const Answer full = Reference(s, false, 0, 0);
+    const SearchAnswer full = Reference(s, false, 0, 0);
     for (KernelBuild build : builds) {
-      const Answer fastFull = Kernel(s, false, 0, 0, nullptr, build);
+      const SearchAnswer fastFull = Kernel(s, false, 0, 0, nullptr, build);
       if (!(full == fastFull)) {
         ADD_FAILURE() << Describe(s, "full", 0, 0) << "cell by cell " << full << ", "
                       << KernelBuildName(build) << " kernel " << fastFull;
@@ -364,7 +351,7 @@ TEST(FastKernel, SameAnswersAsCellByCell) {
     // bounds that can stop the kernel's own first invocations.
     int32_t cutBound, childBound;
     if (rng() % 2 == 0) {
-      cutBound = s.colour == kBlack ? -kTopBound : kTopBound;
+      cutBound = TopCutBound(s.colour);
       childBound = -cutBound;
     } else {
       const auto pick = [&] {
@@ -373,9 +360,9 @@ TEST(FastKernel, SameAnswersAsCellByCell) {
       cutBound = pick();
       childBound = pick();
     }
-    const Answer cut = Reference(s, true, cutBound, childBound);
+    const SearchAnswer cut = Reference(s, true, cutBound, childBound);
     for (KernelBuild build : builds) {
-      const Answer fastCut = Kernel(s, true, cutBound, childBound, nullptr, build);
+      const SearchAnswer fastCut = Kernel(s, true, cutBound, childBound, nullptr, build);
       if (!(cut == fastCut)) {
         ADD_FAILURE() << Describe(s, "cut", cutBound, childBound) << "cell by cell " << cut << ", "
                       << KernelBuildName(build) << " kernel " << fastCut;
@@ -416,10 +403,10 @@ TEST(FastKernel, TopLevelSearchesHandTheRepliesOver) {
     if (s.depth < 1) continue;
     const SubtreeKernel* kernel = FastKernelFor(s.board.n);
     for (bool cut : {false, true}) {
-      const int32_t bound = s.colour == kBlack ? -kTopBound : kTopBound;
+      const int32_t bound = TopCutBound(s.colour);
       QuietHost plainHost, kernelHost;
-      const Answer plain = Reference(s, cut, bound, -bound, nullptr, &plainHost);
-      const Answer fast = Reference(s, cut, bound, -bound, kernel, &kernelHost);
+      const SearchAnswer plain = Reference(s, cut, bound, -bound, nullptr, &plainHost);
+      const SearchAnswer fast = Reference(s, cut, bound, -bound, kernel, &kernelHost);
       EXPECT_EQ(plain, fast) << Describe(s, cut ? "cut" : "full", bound, -bound);
       // The top level still shows its progress at every cell.
       EXPECT_EQ(kernelHost.progress, plainHost.progress);
@@ -440,8 +427,8 @@ TEST(FastKernel, UnwindsWhenTheProgramCloses) {
     const Sample s{StartBoard(n), kBlack, 12};
     // Searched through, these run for hours.
     for (KernelBuild build : Builds()) {
-      const Answer full = Kernel(s, false, 0, 0, &pacer, build);
-      const Answer cut = Kernel(s, true, -kTopBound, kTopBound, &pacer, build);
+      const SearchAnswer full = Kernel(s, false, 0, 0, &pacer, build);
+      const SearchAnswer cut = Kernel(s, true, -kTopBound, kTopBound, &pacer, build);
       EXPECT_LT(full.leaves, 100) << KernelBuildName(build);
       EXPECT_LT(cut.leaves, 100) << KernelBuildName(build);
     }
@@ -550,8 +537,8 @@ TEST(FastKernel, BenchLeafTotal) {
   int64_t referenceTotal = 0;
   for (const bench::BenchPosition& p : bench::BenchPositions()) {
     if (!p.cheap) continue;
-    const bench::BenchAnswer reference = bench::SearchPosition(p, false);
-    const bench::BenchAnswer fast = bench::SearchPosition(p, true);
+    const SearchAnswer reference = bench::SearchPosition(p, false);
+    const SearchAnswer fast = bench::SearchPosition(p, true);
     EXPECT_TRUE(reference == fast) << p.name << (p.cut ? " cut" : " full") << " depth " << p.depth;
     referenceTotal += reference.leaves;
     ++cheap;
@@ -562,11 +549,11 @@ TEST(FastKernel, BenchLeafTotal) {
 
 // The full search through ThreadedFull on the given number of threads, the
 // leaf counter starting off at 1000.
-Answer Threaded(const Sample& s, int32_t threads, Pacer* pacer = nullptr,
-                KernelBuild build = BestKernelBuild()) {
+SearchAnswer Threaded(const Sample& s, int32_t threads, Pacer* pacer = nullptr,
+                      KernelBuild build = BestKernelBuild()) {
   const SubtreeKernel* kernel = FastKernelFor(s.board.n, build);
   const int64_t before = 1000;
-  Answer a{0, 7, 7, before};
+  SearchAnswer a{0, 7, 7, before};
   a.value = ThreadedFull(*kernel, s.board.data(), s.board.n, s.board.n * s.board.n, s.depth, s.colour, a.x,
                          a.y, a.leaves, threads, pacer);
   a.leaves -= before;
@@ -575,10 +562,10 @@ Answer Threaded(const Sample& s, int32_t threads, Pacer* pacer = nullptr,
 
 // The pieces of the shortcut on their own: the count, and the value with
 // its choice.
-Answer Pieces(const Sample& s, KernelBuild build) {
+SearchAnswer Pieces(const Sample& s, KernelBuild build) {
   const SubtreeKernel* kernel = FastKernelFor(s.board.n, build);
   const int32_t cells = s.board.n * s.board.n;
-  Answer a{0, 7, 7, 0};
+  SearchAnswer a{0, 7, 7, 0};
   kernel->FullCount(s.board.data(), s.board.n, cells, s.depth, s.colour, a.leaves, nullptr, nullptr);
   a.value =
       kernel->FullValue(s.board.data(), s.board.n, cells, s.depth, s.colour, a.x, a.y, nullptr, nullptr);
@@ -637,7 +624,7 @@ TEST(FastKernel, FullShortcutAndThreadsSameAsCellByCell) {
   int failures = 0;
   int noMove = 0, oneEmpty = 0, stalling = 0, deep = 0, fullBoard = 0;
   std::set<int> sizes;
-  const auto check = [&](const Sample& s, const Answer& reference, const Answer& answer,
+  const auto check = [&](const Sample& s, const SearchAnswer& reference, const SearchAnswer& answer,
                          const std::string& what) {
     if (reference == answer) return;
     ADD_FAILURE() << Describe(s, what.c_str(), 0, 0) << "cell by cell " << reference << ", " << what << " "
@@ -649,7 +636,7 @@ TEST(FastKernel, FullShortcutAndThreadsSameAsCellByCell) {
   std::vector<Sample> all = DeepSamples();
   for (size_t i = 0; i < Samples().size(); i += 10) all.push_back(Samples()[i]);
   for (const Sample& s : all) {
-    const Answer reference = Reference(s, false, 0, 0);
+    const SearchAnswer reference = Reference(s, false, 0, 0);
     sizes.insert(s.board.n);
     if (LegalMoves(s.board, s.colour).empty()) ++noMove;
     if (Empties(s.board) == 1) ++oneEmpty;
@@ -662,7 +649,7 @@ TEST(FastKernel, FullShortcutAndThreadsSameAsCellByCell) {
       check(s, reference, Pieces(s, build), name + " count and value");
       // The kernel that evaluates every leaf stays the same.
       const SubtreeKernel* kernel = FastKernelFor(s.board.n, build);
-      Answer leafByLeaf{0, 7, 7, 0};
+      SearchAnswer leafByLeaf{0, 7, 7, 0};
       leafByLeaf.value =
           kernel->FullEveryLeaf(s.board.data(), s.board.n, s.board.n * s.board.n, s.depth, s.colour,
                                 leafByLeaf.x, leafByLeaf.y, leafByLeaf.leaves, nullptr);
@@ -703,7 +690,7 @@ TEST(FastKernel, ThreadedFullChoosesTheFirstStrictlyBest) {
         values.push_back(0);
         continue;
       }
-      const Answer reply = Reference(child, false, 0, 0);
+      const SearchAnswer reply = Reference(child, false, 0, 0);
       eligible.push_back(reply.x != -1);
       values.push_back(reply.value);
     }
@@ -715,7 +702,7 @@ TEST(FastKernel, ThreadedFullChoosesTheFirstStrictlyBest) {
     if (!tie && !stallFirst) continue;
     ties += tie;
     firstIneligible += stallFirst;
-    const Answer reference = Reference(s, false, 0, 0);
+    const SearchAnswer reference = Reference(s, false, 0, 0);
     for (int32_t threads : {2, 8}) EXPECT_EQ(Threaded(s, threads), reference) << Describe(s, "threads", 0, 0);
     EXPECT_EQ(Kernel(s, false, 0, 0), reference) << Describe(s, "shortcut", 0, 0);
   }

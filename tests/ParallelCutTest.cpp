@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "SearchCommand.h"
+#include "TestAnswers.h"
 #include "TestBoards.h"
 #include "engine/Engine.h"
 #include "engine/FastKernel.h"
@@ -31,21 +32,8 @@ namespace {
 
 using test::StartBoard;
 using test::TestBoard;
+using test::ThreadsOfProcess;
 using test::ToRows;
-
-struct Answer {
-  int32_t value;
-  int32_t x;
-  int32_t y;
-  int64_t leaves;
-  bool operator==(const Answer& o) const {
-    return value == o.value && x == o.x && y == o.y && leaves == o.leaves;
-  }
-};
-
-std::ostream& operator<<(std::ostream& out, const Answer& a) {
-  return out << "(" << a.x << ", " << a.y << ") value " << a.value << " leaves " << a.leaves;
-}
 
 struct Case {
   TestBoard board;
@@ -105,30 +93,30 @@ std::vector<std::pair<TestBoard, char>> Positions(int n, int count, std::mt19937
   return out;
 }
 
-Answer KernelCut(const Case& c, int32_t depth, int32_t childBound) {
+SearchAnswer KernelCut(const Case& c, int32_t depth, int32_t childBound) {
   const SubtreeKernel* kernel = FastKernelFor(c.board.n);
-  Answer a{0, 7, 7, 0};
+  SearchAnswer a{0, 7, 7, 0};
   a.value = kernel->Cut(c.board.data(), c.board.n, c.board.n * c.board.n, depth, c.colour, a.x, a.y,
                         c.cutBound, childBound, a.leaves, nullptr);
   return a;
 }
 
-Answer Threaded(const Case& c, int32_t threads, Pacer* pacer = nullptr, CutTrial* trial = nullptr) {
+SearchAnswer Threaded(const Case& c, int32_t threads, Pacer* pacer = nullptr, CutTrial* trial = nullptr) {
   const SubtreeKernel* kernel = FastKernelFor(c.board.n);
   const int64_t before = 1000;  // added to, not overwritten
-  Answer a{0, 7, 7, before};
+  SearchAnswer a{0, 7, 7, before};
   a.value = ThreadedCut(*kernel, c.board.data(), c.board.n, c.board.n * c.board.n, c.depth, c.colour, a.x,
                         a.y, c.cutBound, c.childBound, a.leaves, threads, pacer, trial);
   a.leaves -= before;
   return a;
 }
 
-Answer CellByCell(const Case& c) {
+SearchAnswer CellByCell(const Case& c) {
   TestBoard b = c.board;
   int32_t cellScore[kBoardBytes];
   SearchSettings settings;
   settings.progressDepth = -1;
-  Answer a{0, 7, 7, 0};
+  SearchAnswer a{0, 7, 7, 0};
   SearchContext ctx(b.data(), b.n, b.n * b.n, cellScore, &a.leaves, &settings);
   a.value = CutSearch(ctx, c.depth, c.colour, a.x, a.y, c.cutBound, c.childBound);
   return a;
@@ -169,18 +157,18 @@ TEST(ThreadedCut, SameAnswersAsTheKernelAndCellByCell) {
   ASSERT_GE(cases.size(), 100u);
   int failures = 0, againstCells = 0, deep = 0;
   for (const Case& c : cases) {
-    const Answer kernel = KernelCut(c, c.depth, c.childBound);
+    const SearchAnswer kernel = KernelCut(c, c.depth, c.childBound);
     if (c.depth >= 7) ++deep;
     if (kernel.leaves < 20000) {
       ++againstCells;
-      const Answer cells = CellByCell(c);
+      const SearchAnswer cells = CellByCell(c);
       if (!(cells == kernel)) {
         ADD_FAILURE() << Describe(c) << "cell by cell " << cells << ", kernel " << kernel;
         ++failures;
       }
     }
     for (int32_t threads : {1, 2, 8}) {
-      const Answer threaded = Threaded(c, threads);
+      const SearchAnswer threaded = Threaded(c, threads);
       if (!(threaded == kernel)) {
         ADD_FAILURE() << Describe(c) << threads << " threads " << threaded << ", kernel " << kernel;
         ++failures;
@@ -210,7 +198,7 @@ TEST(ThreadedCut, AnswersSearchedAheadTakenOrSearchedAgain) {
       const Case& c = cases[i];
       CutTrial trial;
       trial.skew = row.skew;
-      const Answer threaded = Threaded(c, 4, nullptr, &trial);
+      const SearchAnswer threaded = Threaded(c, 4, nullptr, &trial);
       ASSERT_EQ(threaded, KernelCut(c, c.depth, c.childBound)) << Describe(c);
       total.takenAhead += trial.takenAhead;
       total.searchedAgain += trial.searchedAgain;
@@ -241,7 +229,7 @@ TEST(CutInterval, HoldsOverItsRangeAgainstEveryBound) {
         if (KernelCut(c, depth, 0).leaves > 30000) continue;
         const int32_t guess = static_cast<int32_t>(rng() % 61) - 30;
         const SubtreeKernel* kernel = FastKernelFor(n);
-        Answer a{0, 7, 7, 0};
+        SearchAnswer a{0, 7, 7, 0};
         int32_t lo = 0, hi = 0;
         a.value = kernel->CutInterval(board.data(), n, n * n, depth, side, a.x, a.y, c.cutBound, guess,
                                       a.leaves, lo, hi, nullptr);
@@ -286,8 +274,8 @@ TEST(CutLookAhead, EachAnswerIsTheKernelsWithTheRealBest) {
       PlaceStone(after.data(), n, c.colour, x, y);
       if (GameResult(after.data(), n) != kGameOn) continue;  // a leaf, not asked for
       Case reply{after, Opponent(c.colour), c.depth - 1, c.childBound, best};
-      const Answer expected = KernelCut(reply, reply.depth, best);
-      Answer a{0, 7, 7, 500};
+      const SearchAnswer expected = KernelCut(reply, reply.depth, best);
+      SearchAnswer a{0, 7, 7, 500};
       ASSERT_TRUE(ahead.Take(x, y, a.value, a.x, a.y, a.leaves, nullptr)) << Describe(c);
       a.leaves -= 500;
       ASSERT_EQ(a, expected) << Describe(c) << "move " << x << ", " << y;
@@ -300,15 +288,6 @@ TEST(CutLookAhead, EachAnswerIsTheKernelsWithTheRealBest) {
     EXPECT_FALSE(ahead.Take(n, n, v, rx, ry, leaves, nullptr)) << "no move there";
   }
   EXPECT_GE(taken, 100);
-}
-
-int ThreadsOfProcess() {
-  int count = 0;
-  if (DIR* dir = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(dir)) count += e->d_name[0] != '.';
-    closedir(dir);
-  }
-  return count;
 }
 
 // A host that records its pumps: the thread they come on, the threads of
@@ -363,14 +342,14 @@ Case DeepCase(int32_t depth) {
 // thread no thread is started.
 TEST(ThreadedCut, CallerPumpsWhileWorkersRun) {
   const Case c = DeepCase(9);
-  const Answer kernel = KernelCut(c, c.depth, c.childBound);
+  const SearchAnswer kernel = KernelCut(c, c.depth, c.childBound);
   const int baseline = ThreadsOfProcess();
   for (int32_t threads : {1, 4}) {
     SCOPED_TRACE(threads);
     int64_t leaves = 0;
     RecordingHost host(&leaves, 0);
     Pacer pacer(&host);
-    Answer a{0, 7, 7, 0};
+    SearchAnswer a{0, 7, 7, 0};
     a.value = ThreadedCut(*FastKernelFor(8), c.board.data(), 8, 64, c.depth, c.colour, a.x, a.y, c.cutBound,
                           c.childBound, leaves, threads, &pacer);
     a.leaves = leaves;
@@ -392,7 +371,7 @@ TEST(ThreadedCut, CallerPumpsWhileWorkersRun) {
 // the thread count, and the kernel's answer.
 TEST(ThreadedCut, EngineCommandGivesTheKernelsAnswerOnAnyThreads) {
   const Case c = DeepCase(8);
-  const Answer kernel = KernelCut(c, c.depth, c.childBound);
+  const SearchAnswer kernel = KernelCut(c, c.depth, c.childBound);
   for (int32_t threads : {1, 2, 8}) {
     cli::SearchOptions options;
     options.depth = c.depth;
@@ -401,8 +380,8 @@ TEST(ThreadedCut, EngineCommandGivesTheKernelsAnswerOnAnyThreads) {
     pos.n = 8;
     std::copy(c.board.cells.begin(), c.board.cells.end(), pos.board.begin());
     std::ostringstream events;
-    const cli::SearchResult r = cli::RunSearch(options, pos, events);
-    EXPECT_EQ((Answer{r.value, r.x, r.y, r.leaves}), kernel) << threads << " threads";
+    const SearchAnswer r = cli::RunSearch(options, pos, events);
+    EXPECT_EQ((SearchAnswer{r.value, r.x, r.y, r.leaves}), kernel) << threads << " threads";
     EXPECT_EQ(events.str(), "");
   }
 }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "TestAnswers.h"
 #include "WindowTestSupport.h"
 #include "engine/FastKernel.h"
 
@@ -23,15 +24,6 @@ namespace {
 
 const std::vector<std::string> kMid8 = {"........", "..W.....", "..WWB...", ".BBWBW..",
                                         "..BWWB..", "..WBBB..", "...W....", "........"};
-
-int ThreadsOfProcess() {
-  int count = 0;
-  if (DIR* dir = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(dir)) count += e->d_name[0] != '.';
-    closedir(dir);
-  }
-  return count;
-}
 
 // Sets the window's thread count for the next searches, and puts the old
 // setting back at the end.

@@ -84,9 +84,9 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 constexpr double kBatch = 0.04;
 constexpr int kRounds = 5;
 
-BenchAnswer Batch(const BenchPosition& p, bool fast, double& seconds) {
+SearchAnswer Batch(const BenchPosition& p, bool fast, double& seconds) {
   const auto start = std::chrono::steady_clock::now();
-  BenchAnswer answer = SearchPosition(p, fast);
+  SearchAnswer answer = SearchPosition(p, fast);
   int runs = 1;
   auto elapsed = std::chrono::steady_clock::now() - start;
   while (Seconds(elapsed) < kBatch) {
@@ -101,7 +101,8 @@ BenchAnswer Batch(const BenchPosition& p, bool fast, double& seconds) {
 // Both searches of a position in kRounds rounds, a batch of each in turn, so
 // that a slow spell of the machine falls on both; the time of each is that
 // of its quickest batch, the one least disturbed.
-void Timed(const BenchPosition& p, BenchAnswer& reference, double& slow, BenchAnswer& kernel, double& fast) {
+void Timed(const BenchPosition& p, SearchAnswer& reference, double& slow, SearchAnswer& kernel,
+           double& fast) {
   for (int round = 0; round < kRounds; ++round) {
     double s = 0, f = 0;
     reference = Batch(p, false, s);
@@ -128,16 +129,16 @@ constexpr ThreadEntry kThreadEntries[] = {
     {"10x10 mid", 10, 30, 9},
 };
 
-BenchAnswer CutOnThreads(const BenchPosition& p, int32_t threads) {
-  BenchAnswer a;
-  const int32_t bound = p.colour == kBlack ? -kTopBound : kTopBound;
+SearchAnswer CutOnThreads(const BenchPosition& p, int32_t threads) {
+  SearchAnswer a;
+  const int32_t bound = TopCutBound(p.colour);
   a.value = ThreadedCut(*FastKernelFor(p.n), p.board.data(), p.n, p.n * p.n, p.depth, p.colour, a.x, a.y,
                         bound, -bound, a.leaves, threads, nullptr);
   return a;
 }
 
 // The quickest of up to three runs; a run of over a second is not repeated.
-double QuickestRun(const BenchPosition& p, int32_t threads, BenchAnswer& answer) {
+double QuickestRun(const BenchPosition& p, int32_t threads, SearchAnswer& answer) {
   double best = 0;
   for (int run = 0; run < 3; ++run) {
     const auto start = std::chrono::steady_clock::now();
@@ -167,7 +168,7 @@ bool ThreadRows(std::ostream& out) {
     p.cut = true;
     p.depth = e.depth;
     p.colour = PlayFixedGame(p.board.data(), e.n, e.plies);
-    BenchAnswer one, all;
+    SearchAnswer one, all;
     const double oneSeconds = QuickestRun(p, 1, one);
     const double allSeconds = QuickestRun(p, threads, all);
     const double leaves = static_cast<double>(one.leaves);
@@ -198,8 +199,8 @@ constexpr Entry kDeepEntries[] = {
 constexpr double kBudget = 3.0;
 
 template <class Search>
-BenchAnswer Quickest(Search&& search, double& seconds) {
-  BenchAnswer answer;
+SearchAnswer Quickest(Search&& search, double& seconds) {
+  SearchAnswer answer;
   double spent = 0;
   for (int round = 0; round < kRounds && (round == 0 || spent < kBudget); ++round) {
     const auto start = std::chrono::steady_clock::now();
@@ -233,8 +234,8 @@ std::vector<BenchPosition> DeepFullPositions() {
   return PositionsOf(kDeepEntries, sizeof kDeepEntries / sizeof kDeepEntries[0]);
 }
 
-BenchAnswer FullAnswer(const BenchPosition& p, FullWay way, int32_t threads, KernelBuild build) {
-  BenchAnswer a;
+SearchAnswer FullAnswer(const BenchPosition& p, FullWay way, int32_t threads, KernelBuild build) {
+  SearchAnswer a;
   const SubtreeKernel* kernel = FastKernelFor(p.n, build);
   const int32_t cells = p.n * p.n;
   a.value = way == FullWay::kEveryLeaf ? kernel->FullEveryLeaf(p.board.data(), p.n, cells, p.depth, p.colour,
@@ -248,9 +249,9 @@ std::vector<BenchPosition> BenchPositions() {
   return PositionsOf(kEntries, sizeof kEntries / sizeof kEntries[0]);
 }
 
-BenchAnswer SearchPosition(const BenchPosition& p, bool fast, KernelBuild build) {
-  BenchAnswer a;
-  const int32_t bound = p.colour == kBlack ? -kTopBound : kTopBound;
+SearchAnswer SearchPosition(const BenchPosition& p, bool fast, KernelBuild build) {
+  SearchAnswer a;
+  const int32_t bound = TopCutBound(p.colour);
   if (fast) {
     const SubtreeKernel* kernel = FastKernelFor(p.n, build);
     a.value =
@@ -289,7 +290,7 @@ int RunBench(std::ostream& out) {
   bool same = true;
   for (const bench::BenchPosition& p : bench::BenchPositions()) {
     double slow = 0, fast = 0;
-    bench::BenchAnswer reference, kernel;
+    SearchAnswer reference, kernel;
     bench::Timed(p, reference, slow, kernel, fast);
     const double leaves = static_cast<double>(kernel.leaves);
     std::snprintf(line, sizeof line, "%-10s %2dx%-2d %-6s %5d %12lld %10.4f %12.0f %10.4f %12.0f %7.1fx\n",
@@ -321,11 +322,11 @@ int RunBench(std::ostream& out) {
   for (const bench::BenchPosition& p : bench::DeepFullPositions()) fullSet.push_back(p);
   for (const bench::BenchPosition& p : fullSet) {
     double leaf = 0, one = 0, all = 0;
-    const bench::BenchAnswer a =
+    const SearchAnswer a =
         bench::Quickest([&] { return bench::FullAnswer(p, bench::FullWay::kEveryLeaf, 1); }, leaf);
-    const bench::BenchAnswer b =
+    const SearchAnswer b =
         bench::Quickest([&] { return bench::FullAnswer(p, bench::FullWay::kShortcut, 1); }, one);
-    const bench::BenchAnswer c =
+    const SearchAnswer c =
         bench::Quickest([&] { return bench::FullAnswer(p, bench::FullWay::kShortcut, threads); }, all);
     std::snprintf(line, sizeof line, "%-10s %2dx%-2d %5d %12lld %10.4f %10.4f %7.1fx %10.4f %7.1fx %7.1fx\n",
                   p.name.c_str(), p.n, p.n, p.depth, static_cast<long long>(a.leaves), leaf, one, leaf / one,

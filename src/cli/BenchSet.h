@@ -23,28 +23,18 @@ struct BenchPosition {
   bool cheap = false;
 };
 
-struct BenchAnswer {
-  int32_t value = 0;
-  int32_t x = -1;
-  int32_t y = -1;
-  int64_t leaves = 0;
-  bool operator==(const BenchAnswer& o) const {
-    return value == o.value && x == o.x && y == o.y && leaves == o.leaves;
-  }
-};
-
 // The set, in the order the bench prints it.
 std::vector<BenchPosition> BenchPositions();
 
 // Searches one position: cell by cell when fast is false, else with the
 // position's fast kernel in the given build.
-BenchAnswer SearchPosition(const BenchPosition& p, bool fast, KernelBuild build = ActiveKernelBuild());
+SearchAnswer SearchPosition(const BenchPosition& p, bool fast, KernelBuild build = ActiveKernelBuild());
 
 // The full search of a position by the fast kernel: leaf by leaf, or by
 // the shortcut (count and bounded value) on the given number of threads.
 enum class FullWay { kEveryLeaf, kShortcut };
-BenchAnswer FullAnswer(const BenchPosition& p, FullWay way, int32_t threads,
-                       KernelBuild build = BestKernelBuild());
+SearchAnswer FullAnswer(const BenchPosition& p, FullWay way, int32_t threads,
+                        KernelBuild build = BestKernelBuild());
 
 // Full searches of 6 x 6 and 8 x 8 positions at depths 9 and 10, for the
 // shortcut's table of the bench.

@@ -136,15 +136,15 @@ ArgsOutcome ParseSearchArgs(const std::vector<std::string>& args, SearchOptions&
   return ArgsOutcome::kRun;
 }
 
-SearchResult RunSearch(const SearchOptions& options, Position& pos, std::ostream& events) {
+SearchAnswer RunSearch(const SearchOptions& options, Position& pos, std::ostream& events) {
   const int32_t n = pos.n;
   const int32_t cellCount = n * n;
-  const int32_t cutBound = options.side == kBlack ? -kTopBound : kTopBound;
+  const int32_t cutBound = TopCutBound(options.side);
   const int32_t childBound = -cutBound;
   const SubtreeKernel* kernel = FastKernelFor(n);
   const bool displays = options.progress || options.trace || options.scores || options.cells;
 
-  SearchResult r;
+  SearchAnswer r;
   if (kernel && !displays) {
     const int32_t threads = options.threads > 0 ? options.threads : DefaultThreads();
     r.value = options.full ? ThreadedFull(*kernel, pos.board.data(), n, cellCount, options.depth,
@@ -169,7 +169,7 @@ SearchResult RunSearch(const SearchOptions& options, Position& pos, std::ostream
   return r;
 }
 
-std::string FormatResult(const SearchResult& r) {
+std::string FormatResult(const SearchAnswer& r) {
   return "move " + std::to_string(r.x) + " " + std::to_string(r.y) + " value " + std::to_string(r.value) +
          " leaves " + std::to_string(r.leaves);
 }
@@ -193,7 +193,7 @@ int SearchCommand(const std::vector<std::string>& args, std::ostream& out, std::
     err << "reversi-engine: " << error << "\n";
     return 2;
   }
-  const SearchResult result = RunSearch(options, pos, out);
+  const SearchAnswer result = RunSearch(options, pos, out);
   out << FormatResult(result) << "\n";
   out.flush();
   if (!out) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PositionReader.h"
+#include "engine/Engine.h"
 
 namespace reversi::cli {
 
@@ -29,19 +30,12 @@ enum class ArgsOutcome { kRun, kHelp, kError };
 // Parses the arguments after "search". On kError, error says what is wrong.
 ArgsOutcome ParseSearchArgs(const std::vector<std::string>& args, SearchOptions& options, std::string& error);
 
-struct SearchResult {
-  int32_t x = -1;
-  int32_t y = -1;
-  int32_t value = 0;
-  int64_t leaves = 0;
-};
-
 // Searches pos (restored afterwards) and prints the display events that the
 // options ask for to events.
-SearchResult RunSearch(const SearchOptions& options, Position& pos, std::ostream& events);
+SearchAnswer RunSearch(const SearchOptions& options, Position& pos, std::ostream& events);
 
 // "move X Y value V leaves L"
-std::string FormatResult(const SearchResult& result);
+std::string FormatResult(const SearchAnswer& result);
 
 // The whole subcommand: returns the exit status (0, or 2 for bad input,
 // after one line on err and nothing on out).
