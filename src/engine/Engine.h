@@ -211,13 +211,12 @@ class SubtreeKernel {
   // value, choice and leaf count. The range always holds childBound. This
   // fallback claims no more than childBound itself; the fast kernels
   // measure the range from the stop tests that childBound takes part in.
+  // (Defined in Search.cpp, not here: a body in this header would be
+  // compiled into every kernel build too, and the linker might keep a copy
+  // built for a newer processor.)
   virtual int32_t CutInterval(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
                               int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound,
-                              int64_t& leaves, int32_t& lo, int32_t& hi, Pacer* pacer) const {
-    lo = childBound;
-    hi = childBound;
-    return Cut(board, n, cellCount, depth, colour, bestX, bestY, cutBound, childBound, leaves, pacer);
-  }
+                              int64_t& leaves, int32_t& lo, int32_t& hi, Pacer* pacer) const;
 };
 
 }  // namespace reversi

@@ -190,4 +190,13 @@ int32_t CutSearch(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX
   return Search<true>(ctx, depth, colour, bestX, bestY, cutBound, childBound);
 }
 
+int32_t SubtreeKernel::CutInterval(const char* board, int32_t n, int32_t cellCount, int32_t depth,
+                                   char colour, int32_t& bestX, int32_t& bestY, int32_t cutBound,
+                                   int32_t childBound, int64_t& leaves, int32_t& lo, int32_t& hi,
+                                   Pacer* pacer) const {
+  lo = childBound;
+  hi = childBound;
+  return Cut(board, n, cellCount, depth, colour, bestX, bestY, cutBound, childBound, leaves, pacer);
+}
+
 }  // namespace reversi
