@@ -1,4 +1,5 @@
-// The searches' thread count and the spreading of work over threads.
+// The searches' thread count, the spreading of work over threads, and the
+// memory of the tables that the threads keep.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,8 +8,10 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "engine/LargeMemory.h"
 #include "engine/Workers.h"
 
 namespace reversi {
@@ -73,6 +76,32 @@ TEST(Workers, EveryIndexRunsOnce) {
         }
       }
     }
+  }
+}
+
+// The tables take their memory zeroed and fill it at random places; a
+// fresh block must read zero everywhere, hold what is written to its last
+// word, and pass whole from one owner to the next.
+TEST(LargeMemory, GivesZeroedWordsThatMoveWithTheirOwner) {
+  for (size_t count : {size_t{2}, size_t{4096}, (size_t{16} << 20) / 8 + 3}) {
+    SCOPED_TRACE(count);
+    LargeWords words(count);
+    ASSERT_NE(words.data(), nullptr);
+    ASSERT_EQ(words.size(), count);
+    size_t nonzero = 0;
+    for (size_t i = 0; i < count; ++i) nonzero += words.data()[i] != 0;
+    EXPECT_EQ(nonzero, 0u);
+    words.data()[0] = 1;
+    words.data()[count - 1] = 0x123456789ABCDEF0ULL;
+    LargeWords taken(std::move(words));
+    EXPECT_EQ(words.data(), nullptr);
+    EXPECT_EQ(words.size(), 0u);
+    ASSERT_EQ(taken.size(), count);
+    EXPECT_EQ(taken.data()[count - 1], 0x123456789ABCDEF0ULL);
+    LargeWords other(8);
+    other = std::move(taken);
+    EXPECT_EQ(other.size(), count);
+    EXPECT_EQ(other.data()[0], 1u);
   }
 }
 

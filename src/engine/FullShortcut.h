@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "engine/FastSearch.h"
+#include "engine/LargeMemory.h"
 
 namespace reversi::bits {
 inline namespace REVERSI_KERNEL_BUILD {
@@ -114,8 +115,7 @@ REVERSI_HOT uint32_t TagOf(int32_t depth, bool black, uint32_t search) {
 // The memory of a table, used by one thread at a time; a search of another
 // board size or cell count clears it first.
 struct TableMemory {
-  std::unique_ptr<uint64_t[]> words;
-  size_t wordCount = 0;
+  LargeWords words;
   const void* owner = nullptr;
   int32_t cellCount = 0;
 };
@@ -184,17 +184,17 @@ class PositionTable {
     static const char owner = 0;
     TableMemory& m = ThreadTableMemory(kind);
     const size_t words = (kBuckets * 2 * sizeof(Entry) + 7) / 8;
-    if (m.wordCount != words) {
-      m.words.reset(new uint64_t[words]);
-      m.wordCount = words;
-      m.owner = nullptr;
-    }
-    if (m.owner != &owner || m.cellCount != cellCount) {
-      std::memset(m.words.get(), 0, words * 8);
+    if (m.words.size() != words) {
+      m.words = LargeWords(words);  // zero
       m.owner = &owner;
       m.cellCount = cellCount;
     }
-    entries_ = reinterpret_cast<Entry*>(m.words.get());
+    if (m.owner != &owner || m.cellCount != cellCount) {
+      std::memset(m.words.data(), 0, words * 8);
+      m.owner = &owner;
+      m.cellCount = cellCount;
+    }
+    entries_ = reinterpret_cast<Entry*>(m.words.data());
   }
 
   REVERSI_HOT Entry* Find(const typename G::Pos& p, uint32_t tag, uint64_t hash) const {

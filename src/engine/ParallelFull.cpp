@@ -15,12 +15,19 @@
 // The choice is the first exact move of the best value in scan order, as
 // the full search chooses it. A reply that chooses no move comes back as
 // the reply's starting best whatever the window, so eligibility is kept.
+//
+// The count and the value go on side by side, in one pass over the
+// threads: a top-level move's value takes longer than any one subtree's
+// count, and with the value after the count most threads would wait for
+// the last of the few top-level moves.
 #include "engine/ParallelFull.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <vector>
 
+#include "engine/LargeMemory.h"
 #include "engine/Workers.h"
 
 namespace reversi {
@@ -114,8 +121,11 @@ struct MoveAnswer {
 constexpr size_t kSharedTableWords = (size_t{16} << 20) / 8;
 
 std::atomic<uint64_t>* SharedCountMemory() {
-  static std::atomic<uint64_t>* const memory = new std::atomic<uint64_t>[kSharedTableWords]();
-  return memory;
+  static_assert(
+      sizeof(std::atomic<uint64_t>) == sizeof(uint64_t) && std::atomic<uint64_t>::is_always_lock_free,
+      "the table's words are plain words");
+  static LargeWords* const memory = new LargeWords(kSharedTableWords);
+  return reinterpret_cast<std::atomic<uint64_t>*>(memory->data());
 }
 
 }  // namespace
@@ -151,24 +161,13 @@ int32_t ThreadedFull(const SubtreeKernel& kernel, const char* board, int32_t n, 
     subtrees.swap(next);
   }
   const int64_t base = leaves + direct;
-  ForEach(
-      threads, static_cast<int32_t>(subtrees.size()),
-      [&](int32_t i) {
-        if (shared.stop.load(std::memory_order_relaxed)) return;
-        const Subtree& s = subtrees[static_cast<size_t>(i)];
-        int64_t count = 0;
-        kernel.FullCount(s.board.data(), n, cellCount, s.depth, s.colour, count, nullptr, &shared);
-      },
-      pacer, shared, [&] { leaves = base + shared.leaves.load(std::memory_order_relaxed); });
-  leaves = base + shared.leaves.load();
-  if (shared.stop.load()) return start;
 
-  // The value.
-  if (AllLeaves(root, n))
-    return kernel.FullValue(board, n, cellCount, depth, colour, bestX, bestY, pacer, nullptr);
+  // The value's tasks, one per top-level move (none when every move is a
+  // leaf: the value then comes at once, below).
+  const bool leafMoves = AllLeaves(root, n);
   std::vector<Subtree> children;
   std::vector<MoveAnswer> answers;
-  for (int32_t x = 0; x < n; ++x)
+  for (int32_t x = 0; x < n && !leafMoves; ++x)
     for (int32_t y = 0; y < n; ++y) {
       if (!CanPlace(board, n, colour, x, y)) continue;
       Subtree child = root;
@@ -184,26 +183,49 @@ int32_t ThreadedFull(const SubtreeKernel& kernel, const char* board, int32_t n, 
   const bool black = colour == kBlack;
   const int32_t replyStart = -start;
   std::atomic<int32_t> found{start};  // the best exact value so far
+  const auto value = [&](size_t i) {
+    const Subtree& s = children[i];
+    const int32_t b = found.load();
+    const int32_t alpha = black && b != start ? b - 1 : -kWindowTop;
+    const int32_t beta = !black && b != start ? b + 1 : kWindowTop;
+    const int32_t v =
+        kernel.FullWindow(s.board.data(), n, cellCount, s.depth, s.colour, alpha, beta, nullptr, &shared);
+    if (shared.stop.load(std::memory_order_relaxed) || v == replyStart || v <= alpha || v >= beta) return;
+    MoveAnswer& a = answers[i];
+    a.value = v;
+    a.exact = true;
+    int32_t seen = found.load();
+    while ((seen == start || (black ? v > seen : v < seen)) && !found.compare_exchange_weak(seen, v)) {
+    }
+  };
+  const auto count = [&](size_t i) {
+    const Subtree& s = subtrees[i];
+    int64_t ignored = 0;
+    kernel.FullCount(s.board.data(), n, cellCount, s.depth, s.colour, ignored, nullptr, &shared);
+  };
+
+  // Both in one pass over the threads, the value first: its tasks are few
+  // and each takes long, and the many counts fill in around them. The
+  // value keeps at least one thread free for the count, which the window
+  // shows as it goes: its tasks are lanes, lane j taking the top-level
+  // moves j, j + lanes, ... in turn.
+  const size_t lanes = std::min(children.size(), static_cast<size_t>(threads - 1));
+  const size_t tasks = lanes + subtrees.size();
   ForEach(
-      threads, static_cast<int32_t>(children.size()),
-      [&](int32_t i) {
-        if (shared.stop.load(std::memory_order_relaxed)) return;
-        const Subtree& s = children[static_cast<size_t>(i)];
-        const int32_t b = found.load();
-        const int32_t alpha = black && b != start ? b - 1 : -kWindowTop;
-        const int32_t beta = !black && b != start ? b + 1 : kWindowTop;
-        const int32_t v =
-            kernel.FullWindow(s.board.data(), n, cellCount, s.depth, s.colour, alpha, beta, nullptr, &shared);
-        if (shared.stop.load(std::memory_order_relaxed) || v == replyStart || v <= alpha || v >= beta) return;
-        MoveAnswer& a = answers[static_cast<size_t>(i)];
-        a.value = v;
-        a.exact = true;
-        int32_t seen = found.load();
-        while ((seen == start || (black ? v > seen : v < seen)) && !found.compare_exchange_weak(seen, v)) {
+      threads, static_cast<int32_t>(tasks),
+      [&](int32_t task) {
+        const size_t i = static_cast<size_t>(task);
+        if (i >= lanes) {
+          if (!shared.stop.load(std::memory_order_relaxed)) count(i - lanes);
+          return;
         }
+        for (size_t move = i; move < children.size(); move += lanes)
+          if (!shared.stop.load(std::memory_order_relaxed)) value(move);
       },
-      pacer, shared, [] {});
+      pacer, shared, [&] { leaves = base + shared.leaves.load(std::memory_order_relaxed); });
+  leaves = base + shared.leaves.load();
   if (shared.stop.load()) return start;
+  if (leafMoves) return kernel.FullValue(board, n, cellCount, depth, colour, bestX, bestY, pacer, nullptr);
   int32_t best = start;
   for (const MoveAnswer& a : answers)
     if (a.exact && (black ? a.value > best : a.value < best)) {
