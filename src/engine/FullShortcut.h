@@ -19,9 +19,9 @@
 // when it beats that best, which keeps the first strictly best move in scan
 // order.
 //
-// Both searches keep a table of positions per thread (4 MB each), keyed on
-// the whole position (both colours' stones), the side to move and the depth
-// left.
+// Both searches keep a table of positions per thread (up to 16 MB each),
+// keyed on the whole position (both colours' stones), the side to move and
+// the depth left.
 // Entries of a stopped search are never stored, so whatever a table holds
 // is an answer of the tree below its key, valid for every later search of
 // the same board size and cell count; still, each search uses only its own
