@@ -35,6 +35,9 @@
 namespace reversi {
 namespace {
 
+using test::Empties;
+using test::LegalMoves;
+using test::RandomPly;
 using test::StartBoard;
 using test::TestBoard;
 using test::ToRows;
@@ -44,21 +47,6 @@ struct Sample {
   char colour;  // the side searched, not always the side to move
   int32_t depth;
 };
-
-std::vector<std::pair<int, int>> LegalMoves(const TestBoard& b, char colour) {
-  std::vector<std::pair<int, int>> moves;
-  for (int x = 0; x < b.n; ++x)
-    for (int y = 0; y < b.n; ++y)
-      if (CanPlace(b.data(), b.n, colour, x, y)) moves.push_back({x, y});
-  return moves;
-}
-
-int Empties(const TestBoard& b) {
-  int empty = 0;
-  for (int x = 0; x < b.n; ++x)
-    for (int y = 0; y < b.n; ++y) empty += b.at(x, y) == kEmpty;
-  return empty;
-}
 
 // Whether colour has a move after which the opponent has none while the
 // board is not full: a move that is never eligible above depth 0.
@@ -109,15 +97,7 @@ const std::vector<Sample>& Samples() {
             out.push_back({b, colour, DepthFor(static_cast<int>(LegalMoves(b, colour).size()), limit)});
             ++kept;
           }
-          auto moves = LegalMoves(b, side);
-          if (moves.empty()) {
-            if (LegalMoves(b, Opponent(side)).empty()) break;
-            side = Opponent(side);
-            continue;
-          }
-          const auto [x, y] = moves[rng() % moves.size()];
-          PlaceStone(b.data(), n, side, x, y);
-          side = Opponent(side);
+          if (!RandomPly(b, side, rng)) break;
         }
       }
     }
@@ -587,15 +567,7 @@ const std::vector<Sample>& DeepSamples() {
         // Played until a few cells are left, more on the small boards.
         const int leave = 2 + static_cast<int>(rng() % (n <= 6 ? 12 : 10));
         while (Empties(b) > leave) {
-          auto moves = LegalMoves(b, side);
-          if (moves.empty()) {
-            if (LegalMoves(b, Opponent(side)).empty()) break;
-            side = Opponent(side);
-            continue;
-          }
-          const auto [x, y] = moves[rng() % moves.size()];
-          PlaceStone(b.data(), n, side, x, y);
-          side = Opponent(side);
+          if (!RandomPly(b, side, rng)) break;
         }
         const char colour = rng() % 3 == 0 ? Opponent(side) : side;
         // The deepest depth whose tree stays small (smaller on the large

@@ -30,6 +30,9 @@
 namespace reversi {
 namespace {
 
+using test::Empties;
+using test::LegalMoves;
+using test::RandomPly;
 using test::StartBoard;
 using test::TestBoard;
 using test::ThreadsOfProcess;
@@ -51,21 +54,6 @@ std::string Describe(const Case& c) {
   return text.str();
 }
 
-int Empties(const TestBoard& b) {
-  int empty = 0;
-  for (int x = 0; x < b.n; ++x)
-    for (int y = 0; y < b.n; ++y) empty += b.at(x, y) == kEmpty;
-  return empty;
-}
-
-std::vector<std::pair<int, int>> LegalMoves(const TestBoard& b, char colour) {
-  std::vector<std::pair<int, int>> moves;
-  for (int x = 0; x < b.n; ++x)
-    for (int y = 0; y < b.n; ++y)
-      if (CanPlace(b.data(), b.n, colour, x, y)) moves.push_back({x, y});
-  return moves;
-}
-
 // Positions of random games on an n x n board: `count` of them, taken at
 // random plies (late ones more often), with the side to move.
 std::vector<std::pair<TestBoard, char>> Positions(int n, int count, std::mt19937& rng) {
@@ -79,15 +67,7 @@ std::vector<std::pair<TestBoard, char>> Positions(int n, int count, std::mt19937
         out.push_back({b, side});
         break;
       }
-      auto moves = LegalMoves(b, side);
-      if (moves.empty()) {
-        if (LegalMoves(b, Opponent(side)).empty()) break;
-        side = Opponent(side);
-        continue;
-      }
-      const auto [x, y] = moves[rng() % moves.size()];
-      PlaceStone(b.data(), n, side, x, y);
-      side = Opponent(side);
+      if (!RandomPly(b, side, rng)) break;
     }
   }
   return out;

@@ -34,4 +34,32 @@ std::vector<std::string> ToRows(const TestBoard& b) {
   return rows;
 }
 
+std::vector<std::pair<int, int>> LegalMoves(const TestBoard& b, char colour) {
+  std::vector<std::pair<int, int>> moves;
+  for (int x = 0; x < b.n; ++x)
+    for (int y = 0; y < b.n; ++y)
+      if (CanPlace(b.data(), b.n, colour, x, y)) moves.push_back({x, y});
+  return moves;
+}
+
+int Empties(const TestBoard& b) {
+  int empty = 0;
+  for (int x = 0; x < b.n; ++x)
+    for (int y = 0; y < b.n; ++y) empty += b.at(x, y) == kEmpty;
+  return empty;
+}
+
+bool RandomPly(TestBoard& b, char& side, std::mt19937& rng) {
+  const auto moves = LegalMoves(b, side);
+  if (moves.empty()) {
+    if (LegalMoves(b, Opponent(side)).empty()) return false;
+    side = Opponent(side);
+    return true;
+  }
+  const auto [x, y] = moves[rng() % moves.size()];
+  PlaceStone(b.data(), b.n, side, x, y);
+  side = Opponent(side);
+  return true;
+}
+
 }  // namespace reversi::test

@@ -116,6 +116,30 @@ class TickingHost : public SearchHost {
   int32_t tickAt_;
 };
 
+// The cut search of board for black at depth, cell by cell at the top
+// level and the 8 x 8 kernel below where it may take over, with host's
+// displays and settings: what the window's turn must match.
+SearchAnswer CutOnHost(char* board, SearchHost& host, const SearchSettings& settings, int32_t depth) {
+  int32_t cellScore[kBoardBytes];
+  SearchAnswer a;
+  Pacer pacer(&host);
+  SearchContext ctx(board, 8, 64, cellScore, &a.leaves, &settings);
+  ctx.host = &host;
+  ctx.pacer = &pacer;
+  ctx.kernel = FastKernelFor(8);
+  a.value = CutSearch(ctx, depth, kBlack, a.x, a.y, TopCutBound(kBlack), -TopCutBound(kBlack));
+  return a;
+}
+
+// The window after its turn shows the answer: value, leaves and black's
+// stone on the chosen cell.
+void ExpectWindowShows(TForm1& form, const SearchAnswer& a) {
+  EXPECT_EQ(form.Label5->text(), QStringLiteral("评估:") + QString::number(a.value));
+  EXPECT_EQ(form.Label7->text(), QStringLiteral("思考盘数=") + QString::number(a.leaves));
+  ASSERT_GE(a.x, 0);
+  EXPECT_EQ(BoardRows()[a.y][a.x], 'B');
+}
+
 TEST(ThreadedTurns, DisplayTickedMidSearchShowsWhatCellByCellShows) {
   ThreadSetting setting;
   setting.Set(8);
@@ -125,18 +149,10 @@ TEST(ThreadedTurns, DisplayTickedMidSearchShowsWhatCellByCellShows) {
 
   char board[kBoardBytes];
   std::memcpy(board, Board, kBoardBytes);
-  int32_t cellScore[kBoardBytes];
-  int64_t leaves = 0;
   SearchSettings settings;
   settings.progressDepth = depth;
   TickingHost host(settings, board, tickAt);
-  Pacer pacer(&host);
-  SearchContext ctx(board, 8, 64, cellScore, &leaves, &settings);
-  ctx.host = &host;
-  ctx.pacer = &pacer;
-  ctx.kernel = FastKernelFor(8);
-  int32_t x = -1, y = -1;
-  const int32_t value = CutSearch(ctx, depth, kBlack, x, y, -kTopBound, kTopBound);
+  const SearchAnswer a = CutOnHost(board, host, settings, depth);
   ASSERT_EQ(host.shown, 1);
 
   // The same in the window: the box is ticked by an event that runs right
@@ -167,9 +183,7 @@ TEST(ThreadedTurns, DisplayTickedMidSearchShowsWhatCellByCellShows) {
       expected[yy][xx] = c == kEmpty ? '.' : c;
     }
   EXPECT_EQ(shown, expected);
-  EXPECT_EQ(form->Label5->text(), QStringLiteral("评估:") + QString::number(value));
-  EXPECT_EQ(form->Label7->text(), QStringLiteral("思考盘数=") + QString::number(leaves));
-  EXPECT_EQ(BoardRows()[y][x], 'B');
+  ExpectWindowShows(*form, a);
 }
 
 // The cell-by-cell search with SpinEdit2 lowered by one at a given
@@ -212,18 +226,10 @@ TEST(ThreadedTurns, DepthChangedMidSearchShowsWhatCellByCellShows) {
 
   char board[kBoardBytes];
   std::memcpy(board, Board, kBoardBytes);
-  int32_t cellScore[kBoardBytes];
-  int64_t leaves = 0;
   SearchSettings settings;
   settings.progressDepth = depth;
   DepthChangingHost host(settings, changeAt);
-  Pacer pacer(&host);
-  SearchContext ctx(board, 8, 64, cellScore, &leaves, &settings);
-  ctx.host = &host;
-  ctx.pacer = &pacer;
-  ctx.kernel = FastKernelFor(8);
-  int32_t x = -1, y = -1;
-  const int32_t value = CutSearch(ctx, depth, kBlack, x, y, -kTopBound, kTopBound);
+  const SearchAnswer a = CutOnHost(board, host, settings, depth);
   ASSERT_GT(host.captions.size(), 64u) << "the replies after the change show their progress";
 
   form->SpinEdit2->setValue(depth);
@@ -236,9 +242,7 @@ TEST(ThreadedTurns, DepthChangedMidSearchShowsWhatCellByCellShows) {
   });
   form->BitBtn2->click();
   EXPECT_EQ(captions, Changes(host.captions));
-  EXPECT_EQ(form->Label5->text(), QStringLiteral("评估:") + QString::number(value));
-  EXPECT_EQ(form->Label7->text(), QStringLiteral("思考盘数=") + QString::number(leaves));
-  EXPECT_EQ(BoardRows()[y][x], 'B');
+  ExpectWindowShows(*form, a);
 }
 
 // A close during a search far too deep to finish: the turn returns soon
