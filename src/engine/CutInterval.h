@@ -43,13 +43,6 @@ REVERSI_HOT void Constrain(BoundRange& range, int32_t v, bool stopped) {
   }
 }
 
-template <class Cursor>
-bool LastOf(const Cursor& it) {
-  Cursor next = it;
-  next.Advance();
-  return !next.More();
-}
-
 // FullBoardLeaves of FastSearch.h with the stop tests recorded.
 template <class G, bool kBlack>
 int32_t FullBoardLeavesRange(SearchRun& run, const typename G::Pos& p, typename G::Bits moves, int& bestCell,
@@ -57,6 +50,7 @@ int32_t FullBoardLeavesRange(SearchRun& run, const typename G::Pos& p, typename 
   int32_t best = kBlack ? -kStartBest : kStartBest;
   int chosen = -1;
   int64_t tried = 0;
+  const int64_t count = G::Count(moves);
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {
     const int cell = it.Cell();
     const int32_t gain = G::Gain(p, cell);
@@ -67,7 +61,7 @@ int32_t FullBoardLeavesRange(SearchRun& run, const typename G::Pos& p, typename 
       chosen = cell;
     }
     const bool stops = Stops<true, kBlack>(value, cutBound);
-    if (!LastOf(it)) Constrain<kBlack>(range, value, stops);
+    if (tried != count) Constrain<kBlack>(range, value, stops);
     if (stops) break;
   }
   run.leaves += tried;
@@ -90,6 +84,7 @@ int32_t LeafNodeRange(SearchRun& run, const typename G::Pos& p, int& bestCell, i
   int32_t bestGain = 0;
   int chosen = -1;
   int64_t tried = 0;
+  const int64_t count = G::Count(moves);
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {
     const int cell = it.Cell();
     const int32_t gain = G::Gain(p, cell);
@@ -99,7 +94,7 @@ int32_t LeafNodeRange(SearchRun& run, const typename G::Pos& p, int& bestCell, i
       chosen = cell;
     }
     const bool stops = gain < floor;
-    if (!LastOf(it)) Constrain<kBlack>(range, kBlack ? p.value + gain : p.value - gain, stops);
+    if (tried != count) Constrain<kBlack>(range, kBlack ? p.value + gain : p.value - gain, stops);
     if (stops) break;
   }
   run.leaves += tried;
@@ -119,6 +114,8 @@ int32_t SearchNodeRange(SearchRun& run, const typename G::Pos& p, int32_t depth,
   bestCell = -1;
   if (!TickGoesOn(run)) return best;
   const typename G::Bits moves = G::Moves(p);
+  const int64_t count = G::Count(moves);
+  int64_t tried = 0;
   int chosen = -1;
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {
     const int cell = it.Cell();
@@ -126,6 +123,7 @@ int32_t SearchNodeRange(SearchRun& run, const typename G::Pos& p, int32_t depth,
     const int32_t gain = G::Play(p, cell, child);
     child.value = kBlack ? p.value + gain : p.value - gain;
     child.stones = p.stones + 1;
+    ++tried;
     int reply;
     const int32_t value = AllLeaves<G>(child, depth - 1)
                               ? LeafNode<G, true, !kBlack>(run, child, reply, childBound)
@@ -136,7 +134,7 @@ int32_t SearchNodeRange(SearchRun& run, const typename G::Pos& p, int32_t depth,
       chosen = cell;
     }
     const bool stops = Stops<true, kBlack>(value, cutBound);
-    if (!LastOf(it)) Constrain<kBlack>(range, value, stops);
+    if (tried != count) Constrain<kBlack>(range, value, stops);
     if (stops) break;
   }
   bestCell = chosen;
