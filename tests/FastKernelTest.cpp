@@ -361,6 +361,45 @@ TEST(FastKernel, SameAnswersAsCellByCell) {
   EXPECT_GE(deep, 1000) << "searches of depth 2 or more";
 }
 
+// The last ply on the wide boards, whose kernel looks for the first move
+// alone where a gain can fall below the floor: floors from below the least
+// gain (every move tried) through the gains of the moves (a stop at the
+// first move, or a search that goes on past it) to above them all, and
+// positions with no move. Each answer, leaves included, is the cell-by-cell
+// one.
+TEST(FastKernel, WideLastPlyAtEveryFloor) {
+  int stopsAtFirst = 0, goesOn = 0, triesEvery = 0, noMove = 0;
+  int32_t cellScore[kBoardBytes];
+  const std::vector<KernelBuild> builds = Builds();
+  const std::vector<Sample>& samples = Samples();
+  for (size_t i = 0; i < samples.size(); i += 2) {
+    if (samples[i].board.n <= 8) continue;
+    Sample s = samples[i];
+    s.depth = 0;
+    const int moves = static_cast<int>(LegalMoves(s.board, s.colour).size());
+    const int32_t value = Evaluate(s.board.data(), s.board.n, s.board.n * s.board.n, cellScore);
+    for (int32_t floor = -2; floor <= 40; floor += 3) {
+      const int32_t cutBound = s.colour == kBlack ? value + floor : value - floor;
+      const SearchAnswer expected = Reference(s, true, cutBound, 0);
+      for (KernelBuild build : builds)
+        ASSERT_EQ(Kernel(s, true, cutBound, 0, nullptr, build), expected)
+            << Describe(s, "cut", cutBound, 0) << KernelBuildName(build) << " kernel";
+      if (moves == 0)
+        ++noMove;
+      else if (expected.leaves == moves)
+        ++triesEvery;
+      else if (expected.leaves == 1)
+        ++stopsAtFirst;
+      else
+        ++goesOn;
+    }
+  }
+  EXPECT_GE(stopsAtFirst, 1000);
+  EXPECT_GE(goesOn, 1000);
+  EXPECT_GE(triesEvery, 1000);
+  EXPECT_GE(noMove, 100);
+}
+
 // A host that lets events run and never asks the search to stop.
 class QuietHost : public SearchHost {
  public:

@@ -385,6 +385,47 @@ struct WideBoard {
     return kWeight[cell] + 2 * Runs(p, cell, up, down);
   }
 
+  // The least gain of any move: the weight of the stone placed and twice
+  // that of one stone turned. A floor at or below it stops nothing.
+  static constexpr int32_t LeastGain() {
+    int32_t least = WeightOf(N, 0, 0);
+    for (int x = 0; x < N; ++x)
+      for (int y = 0; y < N; ++y) least = WeightOf(N, x, y) < least ? WeightOf(N, x, y) : least;
+    return 3 * least;
+  }
+
+  // The gain of a move at the empty cell, or 0 when it turns nothing and
+  // so is no move.
+  REVERSI_HOT static int32_t GainIfMove(const Pos& p, int cell) {
+    int32_t up[4], down[4];
+    const int32_t turned = Runs(p, cell, up, down);
+    const int32_t runs = (up[0] | up[1] | up[2] | up[3]) | (down[0] | down[1] | down[2] | down[3]);
+    return runs != 0 ? kWeight[cell] + 2 * turned : 0;
+  }
+
+  // Word i of the empty cells next to an opponent stone: the only cells
+  // that can be moves. A step between cells is at most N + 2 < 64 bits, so
+  // the words beside i are all it reads.
+  REVERSI_HOT static uint64_t NearTheirs(const Pos& p, int i) {
+    const uint64_t* theirs = p.w + kWords;
+    const uint64_t below = i > 0 ? theirs[i - 1] : 0;
+    const uint64_t here = theirs[i];
+    const uint64_t above = i + 1 < kWords ? theirs[i + 1] : 0;
+    uint64_t near = 0;
+    for (const int s : {1, N, N + 1, N + 2})
+      near |= (here << s) | (below >> (64 - s)) | (here >> s) | (above << (64 - s));
+    return near & kArea.w[i] & ~(p.w[i] | here);
+  }
+
+  // The cells of a set after cell in scan order.
+  REVERSI_HOT static Bits After(const Bits& set, int cell) {
+    Bits rest;
+    const int word = cell >> 6;
+    for (int i = 0; i < kWords; ++i) rest.w[i] = i < word ? 0 : set.w[i];
+    rest.w[word] &= ~((uint64_t{2} << (cell & 63)) - 1);
+    return rest;
+  }
+
   // Turns the stone at cell in every layout, for both colours.
   REVERSI_HOT static void Turn(Pos& p, int cell) {
     const CellLines& c = kLines[cell];

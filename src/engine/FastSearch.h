@@ -74,6 +74,22 @@ int32_t FullBoardLeaves(SearchRun& run, const typename G::Pos& p, typename G::Bi
   return best;
 }
 
+// The first move in scan order of a wide board's position, looked for
+// among the cells next to an opponent stone: false when there is none.
+template <class G>
+REVERSI_HOT bool FirstMove(const typename G::Pos& p, int& cell, int32_t& gain) {
+  for (int i = 0; i < G::kWords; ++i)
+    for (uint64_t near = G::NearTheirs(p, i); near != 0; near &= near - 1) {
+      const int c = 64 * i + LowestCell(near);
+      const int32_t g = G::GainIfMove(p, c);
+      if (g == 0) continue;
+      cell = c;
+      gain = g;
+      return true;
+    }
+  return false;
+}
+
 // An invocation whose every move is a leaf: no depth left, or each move
 // fills the board. Inlined into its caller, as most invocations are these.
 //
@@ -87,13 +103,34 @@ template <class G, bool kCut, bool kBlack>
 REVERSI_HOT int32_t LeafNode(SearchRun& run, const typename G::Pos& p, int& bestCell, int32_t cutBound) {
   bestCell = -1;
   if (!TickGoesOn(run)) return kBlack ? -kStartBest : kStartBest;
-  const typename G::Bits moves = G::Moves(p);
-  if (p.stones + 1 == run.cellCount)
-    return FullBoardLeaves<G, kCut, kBlack>(run, p, moves, bestCell, cutBound);
   const int32_t floor = kBlack ? cutBound - p.value : p.value - cutBound;
   int32_t bestGain = 0;
   int chosen = -1;
   int64_t tried = 0;
+  typename G::Bits moves;
+  if constexpr (kCut && G::kSize > 8) {
+    // On the wide boards, finding every move costs more than several
+    // gains. Where a gain can fall below the floor, most invocations stop
+    // at their first move, so the move set is found only when the search
+    // goes on past it. Where none can, every move is tried, and the move
+    // set comes first.
+    if (floor > G::LeastGain() && p.stones + 1 != run.cellCount) {
+      if (!FirstMove<G>(p, chosen, bestGain)) return kBlack ? -kStartBest : kStartBest;
+      tried = 1;
+      if (bestGain < floor) {
+        run.leaves += tried;
+        bestCell = chosen;
+        return kBlack ? p.value + bestGain : p.value - bestGain;
+      }
+      moves = G::After(G::Moves(p), chosen);
+    } else {
+      moves = G::Moves(p);
+    }
+  } else {
+    moves = G::Moves(p);
+  }
+  if (p.stones + 1 == run.cellCount)
+    return FullBoardLeaves<G, kCut, kBlack>(run, p, moves, bestCell, cutBound);
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {
     const int cell = it.Cell();
     const int32_t gain = G::Gain(p, cell);
