@@ -1,6 +1,8 @@
 # The match roles over real sockets on port 1000, and two copies of the
 # program playing each other on a virtual X display. Both need the port, so
-# none of them runs beside another.
+# none of them runs beside another. The tests on virtual displays run one at
+# a time too: an X server ending as another starts can take the new one's
+# display from it.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
 add_executable(match_test MatchTest.cpp WindowTestMain.cpp WindowTestSupport.cpp)
@@ -12,7 +14,7 @@ gtest_discover_tests(match_test
 
 add_test(NAME two_copies
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/two_copies.sh $<TARGET_FILE:reversi>)
-set_tests_properties(two_copies PROPERTIES RESOURCE_LOCK port1000 TIMEOUT 240 SKIP_RETURN_CODE 77)
+set_tests_properties(two_copies PROPERTIES RESOURCE_LOCK "port1000;xdisplay" TIMEOUT 240 SKIP_RETURN_CODE 77)
 
 # The window under real keys and clicks on a virtual X display: keys that
 # end a pause, keys typed while the computer thinks, and where the window
@@ -20,5 +22,5 @@ set_tests_properties(two_copies PROPERTIES RESOURCE_LOCK port1000 TIMEOUT 240 SK
 foreach(script pause_key typing_turn placement)
   add_test(NAME e2e.${script}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/${script}.sh $<TARGET_FILE:reversi>)
-  set_tests_properties(e2e.${script} PROPERTIES TIMEOUT 400 SKIP_RETURN_CODE 77)
+  set_tests_properties(e2e.${script} PROPERTIES RESOURCE_LOCK xdisplay TIMEOUT 400 SKIP_RETURN_CODE 77)
 endforeach()
