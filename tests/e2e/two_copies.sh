@@ -54,6 +54,11 @@ cleanup() {
   local p
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  # The copies are started from a subshell, so they are not this shell's
+  # children to wait for: watch them go instead, for up to 5 s each.
+  for p in "${pids[@]}"; do
+    for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -94,7 +99,6 @@ start_copy() {
   chmod 700 "$work/$name/run"
   HOME="$work/$name/home" XDG_RUNTIME_DIR="$work/$name/run" QT_QPA_PLATFORM=xcb \
     "$REVERSI" >"$work/$name.log" 2>&1 &
-  pids+=($!)
   echo $!
 }
 
@@ -121,6 +125,7 @@ set_spin() {
 
 server_pid=$(start_copy server)
 client_pid=$(start_copy client)
+pids+=("$server_pid" "$client_pid")
 server_window=""
 client_window=""
 find_windows() {
