@@ -400,6 +400,48 @@ TEST(FastKernel, WideLastPlyAtEveryFloor) {
   EXPECT_GE(noMove, 100);
 }
 
+// The wide boards' cut searches of one or more plies above the last, where
+// an invocation that never stops reads its leaf replies' values only
+// against its best so far: mid-game positions of every wide size at depths
+// 1 to 3, each searched from the top-level bounds (which never stop) and
+// from bounds about its value (its replies can stop, and the top level
+// itself can in every other one). Each answer, leaves included, is the
+// cell-by-cell one.
+TEST(FastKernel, WideRepliesValuedOnlyWhereTheyCount) {
+  std::mt19937 rng(0xB0A2D);
+  const std::vector<KernelBuild> builds = Builds();
+  int32_t cellScore[kBoardBytes];
+  int deep = 0, stopped = 0;
+  for (int n = 9; n <= kMaxSize; ++n) {
+    for (int k = 0; k < 40; ++k) {
+      TestBoard b = StartBoard(n);
+      char side = kBlack;
+      const int plies = n * n / 6 + static_cast<int>(rng() % (n * n * 2 / 3));
+      bool on = true;
+      for (int i = 0; i < plies && on; ++i) on = RandomPly(b, side, rng);
+      if (!on) continue;
+      // As deep as some thousands of leaves allow.
+      const double m = static_cast<double>(LegalMoves(b, side).size());
+      const int32_t depth = m * m * m * m < 5000 ? 3 : m * m * m < 12000 ? 2 : 1;
+      const Sample s{b, side, depth};
+      const int32_t value = Evaluate(b.data(), n, n * n, cellScore);
+      const auto near = [&] { return value + static_cast<int32_t>(rng() % 41) - 20; };
+      const int32_t top = TopCutBound(side);
+      const std::pair<int32_t, int32_t> bounds[] = {{top, -top}, {k % 2 ? near() : top, near()}};
+      for (auto [cutBound, childBound] : bounds) {
+        const SearchAnswer cut = Reference(s, true, cutBound, childBound);
+        for (KernelBuild build : builds)
+          ASSERT_EQ(Kernel(s, true, cutBound, childBound, nullptr, build), cut)
+              << Describe(s, "cut", cutBound, childBound) << KernelBuildName(build) << " kernel";
+        if (childBound == -top && depth >= 2) ++deep;
+        if (cutBound != top) ++stopped;
+      }
+    }
+  }
+  EXPECT_GE(deep, 150) << "searches of depth 2 or more from the top-level bounds";
+  EXPECT_GE(stopped, 150) << "searches from bounds that can stop the top level";
+}
+
 // A host that lets events run and never asks the search to stop.
 class QuietHost : public SearchHost {
  public:

@@ -90,6 +90,39 @@ REVERSI_HOT bool FirstMove(const typename G::Pos& p, int& cell, int32_t& gain) {
   return false;
 }
 
+// The leaf moves of a position that tries them all, none filling the board,
+// for an invocation above that needs the value only where it beats
+// parentBest: the scan ends at the first gain of at least enoughGain.
+template <class G, bool kBlack>
+REVERSI_HOT int32_t EveryMoveUntilEnough(SearchRun& run, const typename G::Pos& p,
+                                         const typename G::Bits& moves, int& bestCell, int32_t enoughGain,
+                                         int32_t parentBest) {
+  typename G::Cursor it(moves);
+  if (!it.More()) return kBlack ? -kStartBest : kStartBest;
+  run.leaves += G::Count(moves);
+  // Every gain is at least the least one.
+  if (enoughGain <= G::LeastGain()) {
+    bestCell = it.Cell();
+    return parentBest;
+  }
+  int32_t bestGain = 0;
+  int chosen = -1;
+  for (; it.More(); it.Advance()) {
+    const int cell = it.Cell();
+    const int32_t gain = G::Gain(p, cell);
+    if (gain >= enoughGain) {
+      bestCell = cell;
+      return parentBest;
+    }
+    if (gain > bestGain) {
+      bestGain = gain;
+      chosen = cell;
+    }
+  }
+  bestCell = chosen;
+  return kBlack ? p.value + bestGain : p.value - bestGain;
+}
+
 // An invocation whose every move is a leaf: no depth left, or each move
 // fills the board. Inlined into its caller, as most invocations are these.
 //
@@ -99,8 +132,15 @@ REVERSI_HOT bool FirstMove(const typename G::Pos& p, int& cell, int32_t& gain) {
 // when value < cutBound, that is gain < cutBound - value of the position,
 // white when value > cutBound, that is gain < value of the position -
 // cutBound. Every gain is positive, which no starting best can beat.
+//
+// An invocation above that never stops reads the value only to see whether
+// it beats its best so far, parentBest (see SearchNode). It then hands down
+// enoughGain, a gain that settles that the value does not: where every move
+// is tried, the leaves are all the moves, and the first such gain ends the
+// scan with parentBest for the value.
 template <class G, bool kCut, bool kBlack>
-REVERSI_HOT int32_t LeafNode(SearchRun& run, const typename G::Pos& p, int& bestCell, int32_t cutBound) {
+REVERSI_HOT int32_t LeafNode(SearchRun& run, const typename G::Pos& p, int& bestCell, int32_t cutBound,
+                             int32_t enoughGain = INT32_MAX, int32_t parentBest = 0) {
   bestCell = -1;
   if (!TickGoesOn(run)) return kBlack ? -kStartBest : kStartBest;
   const int32_t floor = kBlack ? cutBound - p.value : p.value - cutBound;
@@ -125,6 +165,8 @@ REVERSI_HOT int32_t LeafNode(SearchRun& run, const typename G::Pos& p, int& best
       moves = G::After(G::Moves(p), chosen);
     } else {
       moves = G::Moves(p);
+      if (enoughGain != INT32_MAX && p.stones + 1 != run.cellCount)
+        return EveryMoveUntilEnough<G, kBlack>(run, p, moves, bestCell, enoughGain, parentBest);
     }
   } else {
     moves = G::Moves(p);
@@ -153,8 +195,18 @@ bool AllLeaves(const typename G::Pos& p, int32_t depth) {
   return depth <= 0 || p.stones + 1 == G::kCells;
 }
 
+// No value of a position reaches this far from 0, full-board term included.
+template <class G>
+constexpr int32_t kValueLimit = 6 * G::kCells + kFullBoardBonus + 1;
+
 // One invocation: the side to move is black when kBlack. bestCell is the
 // chosen cell's bit index or -1. In the full search the bounds are unused.
+//
+// In the cut search on the wide boards, an invocation whose cutBound no
+// value can meet reads a leaf reply's value only to see whether it beats
+// the best so far. Where the reply tries every move, a gain that settles
+// that it does not ends the reply's scan; the value the reply then returns
+// is the best so far, which changes nothing here.
 template <class G, bool kCut, bool kBlack>
 int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int& bestCell, int32_t cutBound,
                    int32_t childBound) {
@@ -164,6 +216,8 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
   if (!TickGoesOn(run)) return best;
   const typename G::Bits moves = G::Moves(p);
   int chosen = -1;
+  const bool neverStops =
+      kCut && G::kSize > 8 && (kBlack ? cutBound <= -kValueLimit<G> : cutBound >= kValueLimit<G>);
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {
     const int cell = it.Cell();
     typename G::Pos child;
@@ -173,9 +227,15 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
     int reply;
     // The reply gets this invocation's childBound as its cutBound and the
     // best so far as its childBound.
-    const int32_t value = AllLeaves<G>(child, depth - 1)
-                              ? LeafNode<G, kCut, !kBlack>(run, child, reply, childBound)
-                              : SearchNode<G, kCut, !kBlack>(run, child, depth - 1, reply, childBound, best);
+    int32_t value;
+    if (AllLeaves<G>(child, depth - 1)) {
+      // The reply's value beats the best here when its best gain is below
+      // enough. (From the starting best, enough is beyond every gain.)
+      const int32_t enough = !neverStops ? INT32_MAX : kBlack ? child.value - best : best - child.value;
+      value = LeafNode<G, kCut, !kBlack>(run, child, reply, childBound, enough, best);
+    } else {
+      value = SearchNode<G, kCut, !kBlack>(run, child, depth - 1, reply, childBound, best);
+    }
     if (run.stopped) break;
     // Only a reply that chose a move makes this move eligible.
     if (reply != -1 && Better<kBlack>(value, best)) {
