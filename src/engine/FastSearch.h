@@ -195,9 +195,10 @@ bool AllLeaves(const typename G::Pos& p, int32_t depth) {
   return depth <= 0 || p.stones + 1 == G::kCells;
 }
 
-// No value of a position reaches this far from 0, full-board term included.
+// No value of a position reaches this far from 0, full-board term included:
+// every cell at the weight of a corner, the most a stone can have.
 template <class G>
-constexpr int32_t kValueLimit = 6 * G::kCells + kFullBoardBonus + 1;
+constexpr int32_t kValueLimit = (kStoneWeight + kEdgeBonus + kCornerBonus) * G::kCells + kFullBoardBonus + 1;
 
 // One invocation: the side to move is black when kBlack. bestCell is the
 // chosen cell's bit index or -1. In the full search the bounds are unused.
