@@ -185,8 +185,8 @@ constexpr KernelBuild kEveryBuild[] = {KernelBuild::kBaseline, KernelBuild::kPop
 // names it.
 std::string Lacks(KernelBuild build, const std::vector<std::string>& runnable) {
   const bool popcnt = std::find(runnable.begin(), runnable.end(), "popcnt") != runnable.end();
-  return build == KernelBuild::kAvx2 && popcnt ? "AVX2"
-         : build == KernelBuild::kAvx2         ? "POPCNT, AVX2"
+  return build == KernelBuild::kAvx2 && popcnt ? "AVX2, BMI1, BMI2, LZCNT"
+         : build == KernelBuild::kAvx2         ? "POPCNT, AVX2, BMI1, BMI2, LZCNT"
                                                : "POPCNT";
 }
 

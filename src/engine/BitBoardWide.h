@@ -23,10 +23,11 @@
 //
 // The flips of one move are found line by line: in its own layout a line
 // with its two spare bits is at most 22 consecutive bits, read with one
-// 8-byte load. With the cell moved to bit 32, the run of opponent stones
-// above it is a count of trailing ones from bit 33, the run below it a
-// count of leading ones from bit 31, each stopping at the latest at a spare
-// bit; the cell past a run closes it when it holds the mover's stone. The
+// 8-byte load. Shifted down so that the next cell up is bit 0, the run of
+// opponent stones above the cell is a count of trailing ones; shifted up so
+// that the next cell down is bit 63, the run below it is a count of leading
+// ones. Each stops at the latest at a spare bit; the cell past a run closes
+// it when it holds the mover's stone. The
 // weight of the turned stones is a difference of the line's running sums
 // of weights. A move changes every layout, one bit per turned stone in each.
 #pragma once
@@ -300,14 +301,16 @@ struct WideBoard {
 
   // The four lines through a cell. For line o: the byte of Pos::w from
   // which 8 bytes hold the mover's line in its layout with the spare bits
-  // on both sides (the other colour's are kWords words on), the shift to the
-  // left that puts the cell at bit 32, the cell's entry in kPrefix, and the
-  // cell's bit in the layout.
+  // on both sides (the other colour's are kWords words on), the cell's entry
+  // in kPrefix, the cell's bit in the layout, and the shifts of those 8
+  // bytes that put the next cell up at bit 0 (to the right) and the next
+  // cell down at bit 63 (to the left).
   struct CellLines {
     uint16_t byte[4];
     uint16_t prefix[4];
     uint16_t bit[4];
-    uint8_t shift[4];
+    uint8_t up[4];
+    uint8_t down[4];
   };
   static constexpr Array<CellLines, kBits> MakeCellLines() {
     Array<CellLines, kBits> lines{};
@@ -320,7 +323,10 @@ struct WideBoard {
           c.byte[o] = static_cast<uint16_t>(2 * o * kWords * 8 + (spare >> 3));
           c.prefix[o] = static_cast<uint16_t>(PrefixBase(o, pl.start, pl.line) + pl.pos);
           c.bit[o] = static_cast<uint16_t>(spare + 1 + pl.pos);
-          c.shift[o] = static_cast<uint8_t>(32 - (spare & 7) - 1 - pl.pos);
+          // The cell's bit in the 8 bytes: at least 1, past the spare bit.
+          const int at = (spare & 7) + 1 + pl.pos;
+          c.up[o] = static_cast<uint8_t>(at + 1);
+          c.down[o] = static_cast<uint8_t>(64 - at);
         }
     return lines;
   }
@@ -363,13 +369,31 @@ struct WideBoard {
   REVERSI_HOT static int32_t Runs(const Pos& p, int cell, int32_t up[4], int32_t down[4]) {
     const CellLines& c = kLines[cell];
     int32_t turned = -4 * kWeight[cell];
+#pragma GCC unroll 4
     for (int o = 0; o < 4; ++o) {
-      const uint64_t mine = Load8(p, c.byte[o]) << c.shift[o];
-      const uint64_t theirs = Load8(p, c.byte[o] + kWords * 8) << c.shift[o];
-      uint32_t above = static_cast<uint32_t>(LowestCell(~(theirs >> 33)));
-      uint32_t below = static_cast<uint32_t>(__builtin_clzll(~(theirs << 32)));
-      above = (mine >> (33 + above)) & 1 ? above : 0;
-      below = (mine >> (31 - below)) & 1 ? below : 0;
+      uint64_t mineUp, theirsUp, mineDown, theirsDown;
+#if defined(__BMI2__)
+      // A shift by a variable count is one instruction.
+      const uint64_t mine = Load8(p, c.byte[o]);
+      const uint64_t theirs = Load8(p, c.byte[o] + kWords * 8);
+      mineUp = mine >> c.up[o];
+      theirsUp = theirs >> c.up[o];
+      mineDown = mine << c.down[o];
+      theirsDown = theirs << c.down[o];
+#else
+      // Fewer shifts by a variable count: the cell goes to bit 32 first.
+      const int toMiddle = c.down[o] - 32;
+      const uint64_t mine = Load8(p, c.byte[o]) << toMiddle;
+      const uint64_t theirs = Load8(p, c.byte[o] + kWords * 8) << toMiddle;
+      mineUp = mine >> 33;
+      theirsUp = theirs >> 33;
+      mineDown = mine << 32;
+      theirsDown = theirs << 32;
+#endif
+      uint32_t above = static_cast<uint32_t>(LowestCell(~theirsUp));
+      uint32_t below = static_cast<uint32_t>(__builtin_clzll(~theirsDown));
+      above = (mineUp >> above) & 1 ? above : 0;
+      below = static_cast<int64_t>(mineDown << below) < 0 ? below : 0;
       // The weights of the cells from below the cell to above it, less the
       // cell's own.
       const uint32_t q = c.prefix[o];

@@ -96,7 +96,14 @@ std::string ProcessorLacks(KernelBuild build) {
   __builtin_cpu_init();
   if (build == KernelBuild::kPopcnt || build == KernelBuild::kAvx2)
     need(__builtin_cpu_supports("popcnt"), "POPCNT");
-  if (build == KernelBuild::kAvx2) need(__builtin_cpu_supports("avx2"), "AVX2");
+  if (build == KernelBuild::kAvx2) {
+    need(__builtin_cpu_supports("avx2"), "AVX2");
+    // Every processor with AVX2 so far has these too; the build uses them
+    // for the shifts and counts of the flip scan.
+    need(__builtin_cpu_supports("bmi"), "BMI1");
+    need(__builtin_cpu_supports("bmi2"), "BMI2");
+    need(__builtin_cpu_supports("lzcnt"), "LZCNT");
+  }
 #else
   if (build != KernelBuild::kBaseline) lacks = "an x86-64 processor";
 #endif

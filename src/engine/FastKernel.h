@@ -32,15 +32,15 @@ KernelBuild BestKernelBuild();
 // "baseline", "popcnt" or "avx2": the names REVERSI_KERNEL takes.
 const char* KernelBuildName(KernelBuild build);
 
-// What this processor lacks for the build, such as "AVX2" or "POPCNT, AVX2";
-// empty when it runs the build.
+// What this processor lacks for the build, such as "POPCNT" or
+// "AVX2, BMI1, BMI2, LZCNT"; empty when it runs the build.
 std::string ProcessorLacks(KernelBuild build);
 
 // The build that the environment variable REVERSI_KERNEL asks for
 // (baseline, popcnt or avx2), or the best one when it is unset or empty.
 // When the name is unknown or the processor cannot run that build, ok is
 // false and problem is a one-line reason, such as
-// "REVERSI_KERNEL=avx2: this processor lacks AVX2".
+// "REVERSI_KERNEL=popcnt: this processor lacks POPCNT".
 struct KernelRequest {
   bool ok = true;
   KernelBuild build = KernelBuild::kBaseline;
