@@ -391,8 +391,8 @@ struct WideBoard {
       theirsDown = theirs << 32;
 #endif
       uint32_t above = static_cast<uint32_t>(LowestCell(~theirsUp));
-      uint32_t below = static_cast<uint32_t>(__builtin_clzll(~theirsDown));
       above = (mineUp >> above) & 1 ? above : 0;
+      uint32_t below = static_cast<uint32_t>(__builtin_clzll(~theirsDown));
       below = static_cast<int64_t>(mineDown << below) < 0 ? below : 0;
       // The weights of the cells from below the cell to above it, less the
       // cell's own.
@@ -472,10 +472,11 @@ struct WideBoard {
       }
     child.w[8 * kWords] = 0;
     for (int o = 0; o < 4; ++o) Set(child.w + (2 * o + 1) * kWords, kLines[cell].bit[o]);
+#pragma GCC unroll 4
     for (int o = 0; o < 4; ++o) {
       const int step = kLineStep[o];
-      for (int k = 1; k <= up[o]; ++k) Turn(child, cell + k * step);
-      for (int k = 1; k <= down[o]; ++k) Turn(child, cell - k * step);
+      for (int k = 0, at = cell + step; k < up[o]; ++k, at += step) Turn(child, at);
+      for (int k = 0, at = cell - step; k < down[o]; ++k, at -= step) Turn(child, at);
     }
     return kWeight[cell] + 2 * turned;
   }
