@@ -332,6 +332,25 @@ struct WideBoard {
   }
   static constexpr Array<CellLines, kBits> kLines = MakeCellLines();
 
+  // A cell's bit in each layout o as the word of Pos::w that holds it for
+  // the side to move (the other side's is kWords words on) and the mask.
+  struct CellBits {
+    uint64_t mask[4];
+    uint16_t word[4];
+  };
+  static constexpr Array<CellBits, kBits> MakeCellBits() {
+    Array<CellBits, kBits> bits{};
+    for (int x = 0; x < N; ++x)
+      for (int y = 0; y < N; ++y)
+        for (int o = 0; o < 4; ++o) {
+          const int bit = kLines[CellOf(x, y)].bit[o];
+          bits[CellOf(x, y)].mask[o] = uint64_t{1} << (bit & 63);
+          bits[CellOf(x, y)].word[o] = static_cast<uint16_t>(2 * o * kWords + (bit >> 6));
+        }
+    return bits;
+  }
+  static constexpr Array<CellBits, kBits> kCellBits = MakeCellBits();
+
   static Pos Make(const Bits& me, const Bits& opp, int32_t value, int32_t stones) {
     Pos p{};
     for (int x = 0; x < N; ++x)
@@ -452,12 +471,10 @@ struct WideBoard {
 
   // Turns the stone at cell in every layout, for both colours.
   REVERSI_HOT static void Turn(Pos& p, int cell) {
-    const CellLines& c = kLines[cell];
+    const CellBits& c = kCellBits[cell];
     for (int o = 0; o < 4; ++o) {
-      const int bit = c.bit[o];
-      const uint64_t b = uint64_t{1} << (bit & 63);
-      p.w[2 * o * kWords + (bit >> 6)] ^= b;
-      p.w[(2 * o + 1) * kWords + (bit >> 6)] ^= b;
+      p.w[c.word[o]] ^= c.mask[o];
+      p.w[c.word[o] + kWords] ^= c.mask[o];
     }
   }
 
@@ -471,7 +488,8 @@ struct WideBoard {
         child.w[(2 * o + 1) * kWords + i] = p.w[2 * o * kWords + i];
       }
     child.w[8 * kWords] = 0;
-    for (int o = 0; o < 4; ++o) Set(child.w + (2 * o + 1) * kWords, kLines[cell].bit[o]);
+    const CellBits& placed = kCellBits[cell];
+    for (int o = 0; o < 4; ++o) child.w[placed.word[o] + kWords] |= placed.mask[o];
 #pragma GCC unroll 4
     for (int o = 0; o < 4; ++o) {
       const int step = kLineStep[o];
