@@ -566,6 +566,13 @@ void CheckBoardOperations(const std::vector<Sample>& samples) {
             ASSERT_EQ(G::Has(G::Mine(child), cx, cy), c == Opponent(colour)) << Describe(s, "play", 0, 0);
             ASSERT_EQ(G::Has(G::Theirs(child), cx, cy), c == colour) << Describe(s, "play", 0, 0);
           }
+        if constexpr (N > 8) {
+          // Every layout of the wide board holds the same stones as the
+          // first.
+          const typename G::Pos fresh = G::Make(G::Mine(child), G::Theirs(child), 0, 0);
+          for (size_t i = 0; i < sizeof child.w / sizeof child.w[0]; ++i)
+            ASSERT_EQ(child.w[i], fresh.w[i]) << Describe(s, "play", 0, 0) << x << "," << y << " word " << i;
+        }
         // The evaluation without the full-board term (a cell count that no
         // board reaches), from the mover's side.
         const int32_t change = Evaluate(after.data(), N, -1, cellScore) - before;
