@@ -27,9 +27,9 @@
 // opponent stones above the cell is a count of trailing ones; shifted up so
 // that the next cell down is bit 63, the run below it is a count of leading
 // ones. Each stops at the latest at a spare bit; the cell past a run closes
-// it when it holds the mover's stone. The
-// weight of the turned stones is a difference of the line's running sums
-// of weights. A move changes every layout, one bit per turned stone in each.
+// it when it holds the mover's stone. The weight of the turned stones is a
+// difference of the line's running sums of weights. A move changes every
+// layout, one bit per turned stone in each.
 #pragma once
 
 #include <cstdint>
