@@ -52,6 +52,15 @@
 // The small operations of the kernels' inner loops, always inlined.
 #define REVERSI_HOT inline __attribute__((always_inline))
 
+// Unrolls the loop that follows over the four lines through a cell. Not
+// in the sanitizer build, where the checks on every access of each copy
+// made the kernels take half as long again to compile.
+#if defined(__SANITIZE_ADDRESS__)
+#define REVERSI_UNROLL_LINES
+#else
+#define REVERSI_UNROLL_LINES _Pragma("GCC unroll 4")
+#endif
+
 namespace reversi::bits {
 inline namespace REVERSI_KERNEL_BUILD {
 

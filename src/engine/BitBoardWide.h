@@ -388,7 +388,7 @@ struct WideBoard {
   REVERSI_HOT static int32_t Runs(const Pos& p, int cell, int32_t up[4], int32_t down[4]) {
     const CellLines& c = kLines[cell];
     int32_t turned = -4 * kWeight[cell];
-#pragma GCC unroll 4
+    REVERSI_UNROLL_LINES
     for (int o = 0; o < 4; ++o) {
       uint64_t mineUp, theirsUp, mineDown, theirsDown;
 #if defined(__BMI2__)
@@ -490,7 +490,7 @@ struct WideBoard {
     child.w[8 * kWords] = 0;
     const CellBits& placed = kCellBits[cell];
     for (int o = 0; o < 4; ++o) child.w[placed.word[o] + kWords] |= placed.mask[o];
-#pragma GCC unroll 4
+    REVERSI_UNROLL_LINES
     for (int o = 0; o < 4; ++o) {
       const int step = kLineStep[o];
       for (int k = 0, at = cell + step; k < up[o]; ++k, at += step) Turn(child, at);
