@@ -381,9 +381,6 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 TEST(EngineCli, KernelBuildsAreForcedOrRefused) {
   const std::vector<std::string> runnable = reversi::test::RunnableBuilds();
   ASSERT_FALSE(runnable.empty());
-  const auto runs = [&](const std::string& b) {
-    return std::find(runnable.begin(), runnable.end(), b) != runnable.end();
-  };
   // Unforced, the best build the processor runs.
   const Output best = RunEngine({"bench"}, "", {"REVERSI_KERNEL="}, true);
   EXPECT_NE(FirstLine(best.out).find("(" + runnable.back() + " build)"), std::string::npos) << best.out;
@@ -401,10 +398,12 @@ TEST(EngineCli, KernelBuildsAreForcedOrRefused) {
       {{"search", "--depth", "5", "--full"}, start8},
       {{"search", "--depth", "3", "--side", "W"}, start12},
   };
-  for (const std::string build : {"baseline", "popcnt", "avx2"}) {
+  for (const reversi::KernelBuild kernelBuild : reversi::test::kEveryBuild) {
+    const std::string build = reversi::KernelBuildName(kernelBuild);
     SCOPED_TRACE(build);
     const std::vector<std::string> env = {"REVERSI_KERNEL=" + build};
-    if (runs(build)) {
+    const std::string refusal = reversi::test::Refusal(kernelBuild);
+    if (refusal.empty()) {
       for (const Search& s : searches) {
         // With --progress the search goes cell by cell; its last line is
         // the answer.
@@ -421,15 +420,11 @@ TEST(EngineCli, KernelBuildsAreForcedOrRefused) {
       EXPECT_NE(FirstLine(bench.out).find("(" + build + " build)"), std::string::npos) << bench.out;
       continue;
     }
-    const std::string lacks = build == "popcnt" || !runs("popcnt") ? "POPCNT" : "AVX2";
     for (const std::vector<std::string>& args : {std::vector<std::string>{"search"}, {"bench"}}) {
       const Output o = RunEngine(args, kStart6, env);
       EXPECT_EQ(o.status, 2);
       EXPECT_EQ(o.out, "");
-      EXPECT_EQ(FirstLine(o.err).rfind(
-                    "reversi-engine: REVERSI_KERNEL=" + build + ": this processor lacks " + lacks, 0),
-                0u)
-          << o.err;
+      EXPECT_EQ(FirstLine(o.err), "reversi-engine: REVERSI_KERNEL=" + build + ": " + refusal) << o.err;
       EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "not one line: " << o.err;
     }
   }

@@ -4,7 +4,6 @@
 // operations against the rules; the top-level searches handing subtrees to
 // the kernels; unwinding when the program closes; and the leaf total of the
 // bench set.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +30,7 @@
 #include "engine/Engine.h"
 #include "engine/FastKernel.h"
 #include "engine/ParallelFull.h"
+#include "engine/Workers.h"
 
 namespace reversi {
 namespace {
@@ -179,16 +179,8 @@ TEST(FastKernel, OneForEverySizeInEachBuild) {
   EXPECT_EQ(FastKernelFor(kMinSize - 1), nullptr);
 }
 
-constexpr KernelBuild kEveryBuild[] = {KernelBuild::kBaseline, KernelBuild::kPopcnt, KernelBuild::kAvx2};
-
-// What the processor lacks for a build it does not run, as the program
-// names it.
-std::string Lacks(KernelBuild build, const std::vector<std::string>& runnable) {
-  const bool popcnt = std::find(runnable.begin(), runnable.end(), "popcnt") != runnable.end();
-  return build == KernelBuild::kAvx2 && popcnt ? "AVX2, BMI1, BMI2, LZCNT"
-         : build == KernelBuild::kAvx2         ? "POPCNT, AVX2, BMI1, BMI2, LZCNT"
-                                               : "POPCNT";
-}
+using test::kEveryBuild;
+using test::Refusal;
 
 TEST(FastKernel, TakesTheBestBuildTheProcessorRuns) {
   const std::vector<std::string> runnable = test::RunnableBuilds();
@@ -197,8 +189,11 @@ TEST(FastKernel, TakesTheBestBuildTheProcessorRuns) {
   EXPECT_EQ(names, runnable);
   EXPECT_EQ(KernelBuildName(BestKernelBuild()), runnable.back());
   for (KernelBuild build : kEveryBuild) {
-    const bool runs = std::find(runnable.begin(), runnable.end(), KernelBuildName(build)) != runnable.end();
-    EXPECT_EQ(ProcessorLacks(build), runs ? "" : Lacks(build, runnable)) << KernelBuildName(build);
+    const std::string refusal = Refusal(build);
+    const std::string lacks = refusal.rfind("this processor lacks ", 0) == 0 ? refusal.substr(21) : "";
+    if (KernelBuildInProgram(build)) {
+      EXPECT_EQ(ProcessorLacks(build), lacks) << KernelBuildName(build);
+    }
   }
 }
 
@@ -223,7 +218,6 @@ class KernelVariable {
 };
 
 TEST(FastKernel, RequestedBuildComesFromTheEnvironment) {
-  const std::vector<std::string> runnable = test::RunnableBuilds();
   struct Case {
     const char* value;
     bool ok;
@@ -240,11 +234,11 @@ TEST(FastKernel, RequestedBuildComesFromTheEnvironment) {
   };
   for (KernelBuild build : kEveryBuild) {
     const std::string name = KernelBuildName(build);
-    if (std::find(runnable.begin(), runnable.end(), name) != runnable.end())
+    if (Refusal(build).empty())
       cases.push_back({KernelBuildName(build), true, build, ""});
     else
       cases.push_back({KernelBuildName(build), false, BestKernelBuild(),
-                       "REVERSI_KERNEL=" + name + ": this processor lacks " + Lacks(build, runnable)});
+                       "REVERSI_KERNEL=" + name + ": " + Refusal(build)});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
@@ -275,9 +269,9 @@ TEST(FastKernel, ActiveBuildFallsBackToTheBestWithOneLine) {
   std::vector<std::pair<std::string, std::string>> refused = {
       {"sse9", "REVERSI_KERNEL=sse9: unknown build, expected baseline, popcnt or avx2"}};
   for (KernelBuild build : kEveryBuild)
-    if (std::find(runnable.begin(), runnable.end(), KernelBuildName(build)) == runnable.end())
-      refused.push_back({KernelBuildName(build), std::string("REVERSI_KERNEL=") + KernelBuildName(build) +
-                                                     ": this processor lacks " + Lacks(build, runnable)});
+    if (!Refusal(build).empty())
+      refused.push_back({KernelBuildName(build),
+                         std::string("REVERSI_KERNEL=") + KernelBuildName(build) + ": " + Refusal(build)});
   for (const auto& [value, problem] : refused) {
     SCOPED_TRACE(value);
     KernelBuild taken = KernelBuild::kBaseline;
@@ -770,16 +764,6 @@ TEST(FastKernel, ThreadedFullChoosesTheFirstStrictlyBest) {
   EXPECT_GE(firstIneligible, 20) << "positions whose first move is not eligible";
 }
 
-// The threads of this process, from /proc.
-int ThreadsOfProcess() {
-  int count = 0;
-  if (DIR* dir = opendir("/proc/self/task")) {
-    while (const dirent* e = readdir(dir)) count += e->d_name[0] != '.';
-    closedir(dir);
-  }
-  return count;
-}
-
 // A host that watches the leaf counter at every pump and asks the search
 // to stop once it has seen it move.
 class WatchingHost : public QuietHost {
@@ -801,7 +785,7 @@ class WatchingHost : public QuietHost {
 };
 
 TEST(FastKernel, ThreadedFullPumpsAndUnwindsWhenTheProgramCloses) {
-  const int threadsBefore = ThreadsOfProcess();
+  ASSERT_EQ(CountWorkers().live, 0);
   for (int n : {8, 12}) {
     for (int32_t threads : {1, 2, 8}) {
       SCOPED_TRACE(std::to_string(n) + " x " + std::to_string(n) + ", " + std::to_string(threads) +
@@ -813,14 +797,18 @@ TEST(FastKernel, ThreadedFullPumpsAndUnwindsWhenTheProgramCloses) {
       WatchingHost host(&leaves);
       Pacer pacer(&host);
       int32_t x = 7, y = 7;
+      const int64_t startedBefore = CountWorkers().started;
       ThreadedFull(*kernel, s.board.data(), n, n * n, s.depth, s.colour, x, y, leaves, threads, &pacer);
+      const WorkerCounts after = CountWorkers();
       EXPECT_TRUE(pacer.stopped());
       EXPECT_GT(host.pumps, 0);
       EXPECT_FALSE(host.decreased);
       EXPECT_GT(host.last, 1000) << "the leaves are kept current while the search runs";
       EXPECT_LE(host.pumps, 2001);
-      // No worker outlives the call.
-      EXPECT_EQ(ThreadsOfProcess(), threadsBefore);
+      // Workers only where there is more than one thread, and none
+      // outlives the call.
+      EXPECT_EQ(after.started > startedBefore, threads > 1);
+      EXPECT_EQ(after.live, 0);
     }
   }
 }

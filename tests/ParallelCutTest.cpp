@@ -26,6 +26,7 @@
 #include "engine/Engine.h"
 #include "engine/FastKernel.h"
 #include "engine/ParallelCut.h"
+#include "engine/Workers.h"
 
 namespace reversi {
 namespace {
@@ -35,7 +36,6 @@ using test::LegalMoves;
 using test::RandomPly;
 using test::StartBoard;
 using test::TestBoard;
-using test::ThreadsOfProcess;
 using test::ToRows;
 
 struct Case {
@@ -178,6 +178,7 @@ TEST(ThreadedCut, AnswersSearchedAheadTakenOrSearchedAgain) {
       const Case& c = cases[i];
       CutTrial trial;
       trial.skew = row.skew;
+      trial.awaitAhead = true;
       const SearchAnswer threaded = Threaded(c, 4, nullptr, &trial);
       ASSERT_EQ(threaded, KernelCut(c, c.depth, c.childBound)) << Describe(c);
       total.takenAhead += trial.takenAhead;
@@ -270,8 +271,8 @@ TEST(CutLookAhead, EachAnswerIsTheKernelsWithTheRealBest) {
   EXPECT_GE(taken, 100);
 }
 
-// A host that records its pumps: the thread they come on, the threads of
-// the process then, and the leaf count the caller shows; it asks for the
+// A host that records its pumps: the thread they come on, the search's
+// workers alive then, and the leaf count the caller shows; it asks for the
 // stop after stopAfter pumps (never when 0).
 class RecordingHost : public SearchHost {
  public:
@@ -284,7 +285,7 @@ class RecordingHost : public SearchHost {
   void Pump() override {
     ++pumps;
     if (std::this_thread::get_id() != caller) offThread = true;
-    mostThreads = std::max(mostThreads, ThreadsOfProcess());
+    mostLive = std::max(mostLive, CountWorkers().live);
     if (*leaves_ < lastLeaves) leavesWentBack = true;
     lastLeaves = *leaves_;
     if (stopAfter_ && pumps >= stopAfter_ && !stopAsked) {
@@ -297,7 +298,7 @@ class RecordingHost : public SearchHost {
   std::thread::id caller = std::this_thread::get_id();
   int pumps = 0;
   bool offThread = false;
-  int mostThreads = 0;
+  int64_t mostLive = 0;
   int64_t lastLeaves = 0;
   bool leavesWentBack = false;
   bool stopAsked = false;
@@ -323,7 +324,7 @@ Case DeepCase(int32_t depth) {
 TEST(ThreadedCut, CallerPumpsWhileWorkersRun) {
   const Case c = DeepCase(9);
   const SearchAnswer kernel = KernelCut(c, c.depth, c.childBound);
-  const int baseline = ThreadsOfProcess();
+  ASSERT_EQ(CountWorkers().live, 0);
   for (int32_t threads : {1, 4}) {
     SCOPED_TRACE(threads);
     int64_t leaves = 0;
@@ -339,11 +340,11 @@ TEST(ThreadedCut, CallerPumpsWhileWorkersRun) {
     EXPECT_FALSE(host.leavesWentBack);
     EXPECT_LE(host.lastLeaves, kernel.leaves);
     if (threads == 1) {
-      EXPECT_EQ(host.mostThreads, baseline);
+      EXPECT_EQ(host.mostLive, 0);
     } else {
-      EXPECT_GT(host.mostThreads, baseline);
+      EXPECT_GT(host.mostLive, 0);
     }
-    EXPECT_EQ(ThreadsOfProcess(), baseline) << "a worker outlived the search";
+    EXPECT_EQ(CountWorkers().live, 0) << "a worker outlived the search";
   }
 }
 
@@ -370,7 +371,7 @@ TEST(ThreadedCut, EngineCommandGivesTheKernelsAnswerOnAnyThreads) {
 // every worker promptly (the machine may be busy: the limit here is loose).
 TEST(ThreadedCut, StopEndsEveryWorker) {
   const Case c = DeepCase(16);
-  const int baseline = ThreadsOfProcess();
+  ASSERT_EQ(CountWorkers().live, 0);
   int64_t leaves = 0;
   RecordingHost host(&leaves, 5);
   Pacer pacer(&host);
@@ -381,7 +382,8 @@ TEST(ThreadedCut, StopEndsEveryWorker) {
   ASSERT_TRUE(host.stopAsked);
   EXPECT_TRUE(pacer.stopped());
   EXPECT_LT(std::chrono::duration<double>(end - host.stopAt).count(), 2.0);
-  EXPECT_EQ(ThreadsOfProcess(), baseline);
+  EXPECT_GT(host.mostLive, 0);
+  EXPECT_EQ(CountWorkers().live, 0);
 }
 
 }  // namespace

@@ -1,42 +1,68 @@
-// The kernel builds that a processor has what they need for, found apart
-// from the program's own detection, for the tests to hold it against.
+// The kernel builds that the tests expect to run here, and what the program
+// says of the others.
+//
+// On a processor of its own the program's rule decides (the builds it holds
+// whose needs ProcessorLacks finds met): the tests then check that the
+// program keeps to that rule everywhere. On an emulated processor the test
+// is told which builds that processor runs (REVERSI_TEST_BUILDS, such as
+// "baseline popcnt"), and the program's detection is held against that.
 #pragma once
 
-#if defined(__x86_64__)
-#include <cpuid.h>
-#endif
-
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/FastKernel.h"
+
 namespace reversi::test {
 
-// In the program's order, best last: from REVERSI_TEST_BUILDS when the
-// program runs on an emulated processor ("baseline popcnt"), else from this
-// processor's own report (CPUID).
-inline std::vector<std::string> RunnableBuilds() {
+constexpr KernelBuild kEveryBuild[] = {KernelBuild::kBaseline, KernelBuild::kPopcnt, KernelBuild::kAvx2};
+
+// The processor's builds as told, or empty when nothing was told.
+inline std::vector<std::string> ToldBuilds() {
   std::vector<std::string> builds;
   if (const char* listed = std::getenv("REVERSI_TEST_BUILDS")) {
     std::istringstream in(listed);
     for (std::string b; in >> b;) builds.push_back(b);
-    return builds;
   }
-  builds.push_back("baseline");
-#if defined(__x86_64__)
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_POPCNT)) return builds;
-  builds.push_back("popcnt");
-  // AVX2 also needs the system to keep the 256-bit registers (XCR0 bits 1
-  // and 2).
-  if (!(c & bit_OSXSAVE)) return builds;
-  unsigned lo = 0, hi = 0;
-  __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-  if ((lo & 6) != 6 || !__get_cpuid_count(7, 0, &a, &b, &c, &d) || !(b & bit_AVX2)) return builds;
-  builds.push_back("avx2");
-#endif
   return builds;
+}
+
+// The builds of this program that this processor runs, in the program's
+// order, best last.
+inline std::vector<std::string> RunnableBuilds() {
+  const std::vector<std::string> told = ToldBuilds();
+  std::vector<std::string> builds;
+  for (KernelBuild build : kEveryBuild) {
+    const std::string name = KernelBuildName(build);
+    const bool runs = told.empty() ? ProcessorLacks(build).empty()
+                                   : std::find(told.begin(), told.end(), name) != told.end();
+    if (runs && KernelBuildInProgram(build)) builds.push_back(name);
+  }
+  return builds;
+}
+
+inline bool Runnable(const std::string& name) {
+  const std::vector<std::string> runnable = RunnableBuilds();
+  return std::find(runnable.begin(), runnable.end(), name) != runnable.end();
+}
+
+// Why REVERSI_KERNEL=<build> is refused here, as the program words it after
+// "REVERSI_KERNEL=<name>: "; empty when the build runs. On a processor that
+// was told, what it lacks follows from its builds: a processor without the
+// population count has none of the AVX2 build's extras either.
+inline std::string Refusal(KernelBuild build) {
+  const std::string name = KernelBuildName(build);
+  if (!KernelBuildInProgram(build)) return "this program has no " + name + " build";
+  if (Runnable(name)) return "";
+  const std::vector<std::string> told = ToldBuilds();
+  if (told.empty()) return "this processor lacks " + ProcessorLacks(build);
+  const bool popcnt = std::find(told.begin(), told.end(), "popcnt") != told.end();
+  if (build == KernelBuild::kPopcnt) return "this processor lacks POPCNT";
+  return popcnt ? "this processor lacks AVX2, BMI1, BMI2, LZCNT"
+                : "this processor lacks POPCNT, AVX2, BMI1, BMI2, LZCNT";
 }
 
 }  // namespace reversi::test

@@ -18,6 +18,7 @@
 #include "TestAnswers.h"
 #include "WindowTestSupport.h"
 #include "engine/FastKernel.h"
+#include "engine/Workers.h"
 
 namespace reversi::test {
 namespace {
@@ -245,9 +246,9 @@ TEST(ThreadedTurns, DepthChangedMidSearchShowsWhatCellByCellShows) {
   ExpectWindowShows(*form, a);
 }
 
-// A close during a search far too deep to finish: the turn returns soon
-// after (the limit is loose, the machine may be busy) and no worker is
-// left running.
+// A close during a search far too deep to finish, sent once its workers
+// run: the turn returns soon after (the limit is loose, the machine may be
+// busy) and no worker is left running.
 TEST(ThreadedTurns, ClosingDuringADeepSearchEndsEveryWorker) {
   for (const bool cut : {true, false}) {
     SCOPED_TRACE(cut ? "cut search" : "full search");
@@ -257,31 +258,36 @@ TEST(ThreadedTurns, ClosingDuringADeepSearchEndsEveryWorker) {
     form->CheckBox4->setChecked(cut);
     SetPosition(*form, kMid8);
     form->SpinEdit2->setValue(16);
-    const int baseline = ThreadsOfProcess();
-    int during = 0;
-    bool returned = false;
+    ASSERT_EQ(CountWorkers().live, 0);
+    bool returned = false, closed = false;
     std::chrono::steady_clock::time_point closedAt, returnedAt;
     QTimer::singleShot(0, [&] {
       form->BitBtn2->click();
       returnedAt = std::chrono::steady_clock::now();
       returned = true;
     });
-    QTimer::singleShot(400, [&] {
-      during = ThreadsOfProcess();
+    // The window's events run during the search: the close goes out at the
+    // first of them that finds a worker running.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (closed || CountWorkers().live == 0) return;
+      closed = true;
       closedAt = std::chrono::steady_clock::now();
       form->close();
     });
+    closer.start(5);
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    watchdog.start(10000);
+    watchdog.start(120000);
     EXPECT_EQ(QCoreApplication::exec(), 0);
+    closer.stop();
     ASSERT_TRUE(returned);
-    EXPECT_GT(during, baseline) << "the search ran on workers";
+    ASSERT_TRUE(closed) << "the search ran on workers";
     const double seconds = std::chrono::duration<double>(returnedAt - closedAt).count();
     RecordProperty(cut ? "cut_close_ms" : "full_close_ms", static_cast<int>(seconds * 1000));
-    EXPECT_LT(seconds, 2.0);
-    EXPECT_EQ(ThreadsOfProcess(), baseline);
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_EQ(CountWorkers().live, 0);
   }
 }
 

@@ -8,6 +8,12 @@ endif()
 
 set(cpu_dir ${CMAKE_CURRENT_SOURCE_DIR}/cpu)
 
+# A test of this file, under the label cpu.
+function(cpu_test name)
+  add_test(NAME ${name} ${ARGN})
+  set_tests_properties(${name} PROPERTIES LABELS cpu)
+endfunction()
+
 # Every object of the engine command and of the window but the kernels'
 # popcnt and avx2 builds.
 set(baseline_objects
@@ -21,31 +27,31 @@ set(baseline_objects
   $<TARGET_OBJECTS:reversi_ui>
   $<TARGET_OBJECTS:reversi>
 )
-add_test(NAME cpu.baseline_objects COMMAND bash ${cpu_dir}/instructions.sh ${baseline_objects}
+cpu_test(cpu.baseline_objects COMMAND bash ${cpu_dir}/instructions.sh ${baseline_objects}
          COMMAND_EXPAND_LISTS)
 # The same check sees the instructions where they are.
-add_test(NAME cpu.popcnt_objects_hold_popcnt
+cpu_test(cpu.popcnt_objects_hold_popcnt
          COMMAND bash ${cpu_dir}/instructions.sh --must-find $<TARGET_OBJECTS:reversi_kernel_popcnt>
          COMMAND_EXPAND_LISTS)
 # In the linked programs only the functions of those two builds use them:
 # the linker took no shared function from them for the rest.
-set(kernel_functions "bits::(popcnt|avx2)::|builds::(Popcnt|Avx2)KernelFor")
-add_test(NAME cpu.programs
+set(kernel_functions "bits::(popcnt|avx2)::|builds::(Popcnt|Avx2)Kernels<")
+cpu_test(cpu.programs
          COMMAND bash ${cpu_dir}/instructions.sh --allow ${kernel_functions}
                  $<TARGET_FILE:reversi-engine> $<TARGET_FILE:reversi>)
-add_test(NAME cpu.programs_hold_popcnt
+cpu_test(cpu.programs_hold_popcnt
          COMMAND bash ${cpu_dir}/instructions.sh --must-find $<TARGET_FILE:reversi-engine>)
 
-add_test(NAME cpu.popcnt_symbols
+cpu_test(cpu.popcnt_symbols
          COMMAND bash ${cpu_dir}/kernel_symbols.sh popcnt $<TARGET_OBJECTS:reversi_kernel_popcnt>
          COMMAND_EXPAND_LISTS)
 if(TARGET reversi_kernel_avx2)
-  add_test(NAME cpu.avx2_symbols
+  cpu_test(cpu.avx2_symbols
            COMMAND bash ${cpu_dir}/kernel_symbols.sh avx2 $<TARGET_OBJECTS:reversi_kernel_avx2>
            COMMAND_EXPAND_LISTS)
 endif()
 # The symbol check sees shared functions where they are.
-add_test(NAME cpu.symbols_check_sees_shared_functions
+cpu_test(cpu.symbols_check_sees_shared_functions
          COMMAND bash ${cpu_dir}/kernel_symbols.sh --must-find popcnt $<TARGET_OBJECTS:reversi_engine>
          COMMAND_EXPAND_LISTS)
 
@@ -66,18 +72,18 @@ foreach(cpu_builds "Conroe:baseline" "Nehalem:baseline popcnt")
   string(REPLACE ":" ";" pair "${cpu_builds}")
   list(GET pair 0 cpu)
   list(GET pair 1 builds)
-  add_test(NAME cpu.${cpu}.engine_cli COMMAND engine_cli_test)
+  cpu_test(cpu.${cpu}.engine_cli COMMAND engine_cli_test)
   set_tests_properties(cpu.${cpu}.engine_cli PROPERTIES
     ENVIRONMENT "REVERSI_ENGINE_LAUNCHER=${QEMU_X86_64} -cpu ${cpu};REVERSI_TEST_BUILDS=${builds}"
     TIMEOUT 300)
-  add_test(NAME cpu.${cpu}.fast_kernel COMMAND ${QEMU_X86_64} -cpu ${cpu} $<TARGET_FILE:fast_kernel_test>)
+  cpu_test(cpu.${cpu}.fast_kernel COMMAND ${QEMU_X86_64} -cpu ${cpu} $<TARGET_FILE:fast_kernel_test>)
   set_tests_properties(cpu.${cpu}.fast_kernel PROPERTIES ENVIRONMENT "REVERSI_TEST_BUILDS=${builds}" TIMEOUT 600)
 endforeach()
 
 # The window on the Core 2, asked for a build that processor cannot run: it
 # says so on standard error, takes the baseline build and plays on.
 if(TARGET window_test)
-  add_test(NAME cpu.Conroe.window COMMAND ${QEMU_X86_64} -cpu Conroe $<TARGET_FILE:window_test>)
+  cpu_test(cpu.Conroe.window COMMAND ${QEMU_X86_64} -cpu Conroe $<TARGET_FILE:window_test>)
   set_tests_properties(cpu.Conroe.window PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;REVERSI_KERNEL=avx2" TIMEOUT 300)
 endif()

@@ -9,12 +9,13 @@ add_executable(match_test MatchTest.cpp WindowTestMain.cpp WindowTestSupport.cpp
 target_link_libraries(match_test PRIVATE reversi_ui reversi_testsupport Qt6::Test GTest::gtest)
 gtest_discover_tests(match_test
   TEST_PREFIX match.
-  PROPERTIES RESOURCE_LOCK port1000 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120
+  PROPERTIES RESOURCE_LOCK port1000 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120 LABELS match
   DISCOVERY_TIMEOUT 30)
 
 add_test(NAME two_copies
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/two_copies.sh $<TARGET_FILE:reversi>)
-set_tests_properties(two_copies PROPERTIES RESOURCE_LOCK "port1000;xdisplay" TIMEOUT 240 SKIP_RETURN_CODE 77)
+set_tests_properties(two_copies PROPERTIES RESOURCE_LOCK "port1000;xdisplay" TIMEOUT 240 SKIP_RETURN_CODE 77
+                     LABELS "match;e2e")
 
 # The window under real keys and clicks on a virtual X display: keys that
 # end a pause, keys typed while the computer thinks, and where the window
@@ -22,5 +23,5 @@ set_tests_properties(two_copies PROPERTIES RESOURCE_LOCK "port1000;xdisplay" TIM
 foreach(script pause_key typing_turn placement)
   add_test(NAME e2e.${script}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/${script}.sh $<TARGET_FILE:reversi>)
-  set_tests_properties(e2e.${script} PROPERTIES RESOURCE_LOCK xdisplay TIMEOUT 400 SKIP_RETURN_CODE 77)
+  set_tests_properties(e2e.${script} PROPERTIES RESOURCE_LOCK xdisplay TIMEOUT 400 SKIP_RETURN_CODE 77 LABELS e2e)
 endforeach()

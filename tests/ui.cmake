@@ -5,11 +5,11 @@ add_executable(window_test WindowTest.cpp TurnsTest.cpp ThreadedTurnsTest.cpp Wi
   WindowTestSupport.cpp)
 target_link_libraries(window_test PRIVATE reversi_ui reversi_testsupport Qt6::Test GTest::gtest)
 gtest_discover_tests(window_test
-  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS window
   DISCOVERY_TIMEOUT 30)
 
 # The picture and the placement again on a screen of twice the density,
 # where the offscreen screen is also smaller than the window.
 add_test(NAME window.high_dpi COMMAND window_test --gtest_filter=HighDpi.*:Placement.*)
 set_tests_properties(window.high_dpi PROPERTIES
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2" TIMEOUT 60)
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2" TIMEOUT 60 LABELS window)

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/KernelBuilds.h"
 
@@ -43,33 +44,24 @@ int32_t SearchCopy(const char* board, int32_t n, int32_t cellCount, int32_t dept
 
 namespace {
 
-// Whether the program holds the build: the ones for x86-64 only there, the
-// AVX2 one only where the compiler could make it.
-bool InProgram(KernelBuild build) {
-  switch (build) {
-    case KernelBuild::kBaseline:
-      return true;
-    case KernelBuild::kPopcnt:
-#if defined(REVERSI_X86_KERNELS)
-      return true;
-#else
-      return false;
-#endif
-    case KernelBuild::kAvx2:
-#if defined(REVERSI_AVX2_KERNELS)
-      return true;
-#else
-      return false;
-#endif
-  }
-  return false;
+// The kernel of one build for n, from the compile of n's group of sizes.
+template <template <int> class Kernels, int... kGroups>
+const SubtreeKernel* KernelIn(int32_t n, std::integer_sequence<int, kGroups...>) {
+  using Entry = const SubtreeKernel* (*)(int32_t);
+  static constexpr Entry kEntries[] = {&Kernels<kGroups>::For...};
+  return kEntries[builds::SizeGroupOf(n)](n);
+}
+
+template <template <int> class Kernels>
+const SubtreeKernel* KernelIn(int32_t n) {
+  return KernelIn<Kernels>(n, std::make_integer_sequence<int, builds::kSizeGroups>{});
 }
 
 constexpr KernelBuild kBuilds[] = {KernelBuild::kBaseline, KernelBuild::kPopcnt, KernelBuild::kAvx2};
 
 // Asked once for each build.
 bool ProcessorRuns(KernelBuild build) {
-  const auto runs = [](KernelBuild b) { return InProgram(b) && ProcessorLacks(b).empty(); };
+  const auto runs = [](KernelBuild b) { return KernelBuildInProgram(b) && ProcessorLacks(b).empty(); };
   static const bool popcnt = runs(KernelBuild::kPopcnt);
   static const bool avx2 = runs(KernelBuild::kAvx2);
   switch (build) {
@@ -84,6 +76,26 @@ bool ProcessorRuns(KernelBuild build) {
 }
 
 }  // namespace
+
+bool KernelBuildInProgram(KernelBuild build) {
+  switch (build) {
+    case KernelBuild::kBaseline:
+      return true;
+    case KernelBuild::kPopcnt:
+#if defined(REVERSI_POPCNT_KERNELS)
+      return true;
+#else
+      return false;
+#endif
+    case KernelBuild::kAvx2:
+#if defined(REVERSI_AVX2_KERNELS)
+      return true;
+#else
+      return false;
+#endif
+  }
+  return false;
+}
 
 std::string ProcessorLacks(KernelBuild build) {
   std::string lacks;
@@ -114,16 +126,16 @@ const SubtreeKernel* FastKernelFor(int32_t n, KernelBuild build) {
   if (n < kMinSize || n > kMaxSize || !ProcessorRuns(build)) return nullptr;
   switch (build) {
     case KernelBuild::kBaseline:
-      return builds::BaselineKernelFor(n);
+      return KernelIn<builds::BaselineKernels>(n);
     case KernelBuild::kPopcnt:
-#if defined(REVERSI_X86_KERNELS)
-      return builds::PopcntKernelFor(n);
+#if defined(REVERSI_POPCNT_KERNELS)
+      return KernelIn<builds::PopcntKernels>(n);
 #else
       return nullptr;
 #endif
     case KernelBuild::kAvx2:
 #if defined(REVERSI_AVX2_KERNELS)
-      return builds::Avx2KernelFor(n);
+      return KernelIn<builds::Avx2Kernels>(n);
 #else
       return nullptr;
 #endif
@@ -161,7 +173,7 @@ KernelRequest RequestedKernelBuild() {
   const std::string asked = std::string("REVERSI_KERNEL=") + name + ": ";
   for (KernelBuild build : kBuilds) {
     if (std::strcmp(name, KernelBuildName(build)) != 0) continue;
-    if (!InProgram(build)) {
+    if (!KernelBuildInProgram(build)) {
       r.ok = false;
       r.problem = asked + "this program has no " + name + " build";
     } else if (const std::string lacks = ProcessorLacks(build); !lacks.empty()) {

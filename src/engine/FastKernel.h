@@ -26,6 +26,10 @@ const SubtreeKernel* FastKernelFor(int32_t n);
 // is not in this program or not for this processor.
 const SubtreeKernel* FastKernelFor(int32_t n, KernelBuild build);
 
+// Whether this program holds the build: the baseline one always, the
+// others on x86-64 where they were compiled in.
+bool KernelBuildInProgram(KernelBuild build);
+
 // The best build this processor runs.
 KernelBuild BestKernelBuild();
 

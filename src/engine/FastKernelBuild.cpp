@@ -1,7 +1,9 @@
 // One build of the kernels: the 400-byte board is read once at the entry
 // into the bitboards of its size, and the whole subtree is searched on
 // those. This file is compiled once for every processor, once with the
-// population count and once more with AVX2 (see FastKernel.cpp). Its code
+// population count and once more with AVX2 (see FastKernel.cpp), each time
+// once for every group of board sizes (REVERSI_SIZE_GROUP, KernelBuilds.h),
+// through a source of its own that the build makes for each. Its code
 // lives in the kernel headers' build namespaces and this file's unnamed
 // namespace, so the compilations share no function that the linker could
 // take from one build for another (a test checks the objects' symbols).
@@ -181,23 +183,31 @@ template <int N>
 using BoardFor =
     std::conditional_t<(N <= 8), bits::SmallBoard<(N <= 8 ? N : 8)>, bits::WideBoard<(N > 8 ? N : 9)>>;
 
+#if !defined(REVERSI_SIZE_GROUP)
+#error "REVERSI_SIZE_GROUP names the group of board sizes to compile"
+#endif
+constexpr int kGroup = REVERSI_SIZE_GROUP;
+static_assert(kGroup >= 0 && kGroup < builds::kSizeGroups);
+constexpr int32_t kFirst = builds::kSizeGroupFirst[kGroup];
+
 template <int... kSizes>
 const SubtreeKernel* KernelFor(int32_t n, std::integer_sequence<int, kSizes...>) {
-  static const std::tuple<BitKernel<BoardFor<kMinSize + kSizes>>...> kernels{};
+  static const std::tuple<BitKernel<BoardFor<kFirst + kSizes>>...> kernels{};
   const SubtreeKernel* const table[] = {&std::get<kSizes>(kernels)...};
-  return table[n - kMinSize];
+  return table[n - kFirst];
 }
 
 }  // namespace
 
+template <>
 #if defined(__AVX2__)
-const SubtreeKernel* builds::Avx2KernelFor(int32_t n) {
+const SubtreeKernel* builds::Avx2Kernels<kGroup>::For(int32_t n) {
 #elif defined(__POPCNT__)
-const SubtreeKernel* builds::PopcntKernelFor(int32_t n) {
+const SubtreeKernel* builds::PopcntKernels<kGroup>::For(int32_t n) {
 #else
-const SubtreeKernel* builds::BaselineKernelFor(int32_t n) {
+const SubtreeKernel* builds::BaselineKernels<kGroup>::For(int32_t n) {
 #endif
-  return KernelFor(n, std::make_integer_sequence<int, kMaxSize - kMinSize + 1>{});
+  return KernelFor(n, std::make_integer_sequence<int, builds::SizeGroupLast(kGroup) - kFirst + 1>{});
 }
 
 }  // namespace reversi

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "engine/Workers.h"
@@ -301,6 +300,7 @@ class CutDriver {
         move.answer.replyY = below.chosen < 0 ? -1 : below.moves[below.chosen].y;
       } else {
         const Result* r = Find(move, node.best);
+        if (!r && trial_ && trial_->awaitAhead && Searching(move)) return;
         if (!r) {
           const bool again = !move.results.empty();
           if (Ensure(level, j, node.best) && again && trial_) ++trial_->searchedAgain;
@@ -343,6 +343,12 @@ class CutDriver {
       }
     }
     delete task;
+  }
+
+  static bool Searching(const Move& m) {
+    for (const Task* t : m.inFlight)
+      if (!t->cancel.load()) return true;
+    return false;
   }
 
   static const Result* Find(const Move& m, int32_t bound) {
@@ -489,7 +495,7 @@ int32_t ThreadedCut(const SubtreeKernel& kernel, const char* board, int32_t n, i
 struct CutLookAhead::Impl {
   Impl(const SubtreeKernel& kernel, int32_t n, int32_t cellCount) : driver(kernel, n, cellCount, nullptr) {}
   CutDriver driver;
-  std::thread workers;
+  WorkerThread workers;
 };
 
 CutLookAhead::CutLookAhead(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
@@ -502,14 +508,14 @@ CutLookAhead::CutLookAhead(const SubtreeKernel& kernel, const char* board, int32
     return;
   }
   Impl* impl = impl_.get();
-  impl_->workers = std::thread(
+  impl_->workers = WorkerThread(
       [impl, threads] { ParallelFor(threads, threads, [impl](int32_t) { impl->driver.Work(); }); });
 }
 
 CutLookAhead::~CutLookAhead() {
   if (!impl_) return;
   impl_->driver.Stop();
-  impl_->workers.join();
+  impl_->workers.Join();
 }
 
 bool CutLookAhead::Active() const { return impl_ != nullptr; }

@@ -83,10 +83,15 @@ class CutLookAhead {
   std::unique_ptr<Impl> impl_;
 };
 
-// For the tests: how the searches ahead went, and a way to make them go
+// A test seam: how the searches ahead went, and a way to make them go
 // wrong. skew is added to every bound that a move is searched ahead with.
+// With awaitAhead, a move whose turn has come while it is being searched
+// ahead (or queued to be) waits for that answer before it is searched with
+// the real best, so that the answers ahead are tried whatever the threads'
+// speed; the answer is the same either way.
 struct CutTrial {
   int32_t skew = 0;
+  bool awaitAhead = false;
   int64_t takenAhead = 0;     // answers taken with a bound other than the real best
   int64_t searchedAgain = 0;  // moves searched again, no answer ahead holding
 };

@@ -7,9 +7,42 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace reversi {
+namespace {
+
+std::atomic<int64_t> workersStarted{0};
+std::atomic<int64_t> workersLive{0};
+
+}  // namespace
+
+WorkerThread::WorkerThread(std::function<void()> body) {
+  workersStarted.fetch_add(1);
+  workersLive.fetch_add(1);
+  thread_ = std::thread(std::move(body));
+}
+
+WorkerThread::~WorkerThread() { Join(); }
+
+WorkerThread::WorkerThread(WorkerThread&& other) noexcept : thread_(std::move(other.thread_)) {}
+
+WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
+  if (this != &other) {
+    Join();
+    thread_ = std::move(other.thread_);
+  }
+  return *this;
+}
+
+void WorkerThread::Join() {
+  if (!thread_.joinable()) return;
+  thread_.join();
+  workersLive.fetch_sub(1);
+}
+
+WorkerCounts CountWorkers() { return {workersStarted.load(), workersLive.load()}; }
 
 bool ParseThreads(const char* text, int32_t& threads) {
   if (!text || !*text) return false;
@@ -57,7 +90,7 @@ void ParallelFor(int32_t threads, int32_t count, const std::function<void(int32_
   };
 
   const int32_t spawned = std::min(callerWorks ? threads - 1 : threads, count);
-  std::vector<std::thread> pool;
+  std::vector<WorkerThread> pool;
   pool.reserve(spawned);
   running = spawned;
   for (int32_t t = 0; t < spawned; ++t) pool.emplace_back(worker);
@@ -72,7 +105,7 @@ void ParallelFor(int32_t threads, int32_t count, const std::function<void(int32_
       lock.lock();
     }
   }
-  for (std::thread& t : pool) t.join();
+  for (WorkerThread& t : pool) t.Join();
 }
 
 }  // namespace reversi

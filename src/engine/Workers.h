@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <thread>
 
 namespace reversi {
 
@@ -28,5 +29,34 @@ int32_t DefaultThreads();
 // 10 ms until all are done, so that a window can keep handling its events.
 void ParallelFor(int32_t threads, int32_t count, const std::function<void(int32_t)>& body,
                  const std::function<void()>& whileWaiting = {});
+
+// A thread of the searches. Every thread the engine starts is one of these,
+// so that the program keeps its own count of them: started counts every
+// thread begun, live those begun and not yet joined. Join it (or let it be
+// destroyed, which joins) before the call that started it returns.
+class WorkerThread {
+ public:
+  WorkerThread() = default;
+  explicit WorkerThread(std::function<void()> body);
+  ~WorkerThread();
+  WorkerThread(WorkerThread&& other) noexcept;
+  WorkerThread& operator=(WorkerThread&& other) noexcept;
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+
+  void Join();
+
+ private:
+  std::thread thread_;
+};
+
+// The engine's own record of its threads: how many were ever started, and
+// how many are started and not yet joined. A search that returns leaves the
+// live count where it found it.
+struct WorkerCounts {
+  int64_t started;
+  int64_t live;
+};
+WorkerCounts CountWorkers();
 
 }  // namespace reversi

@@ -6,8 +6,8 @@
 #
 # Every function an object makes visible to the linker must name the
 # build's namespace (reversi::bits::BUILD::, in its own name or in its
-# template arguments) or be the build's way in (reversi::builds::
-# <Build>KernelFor). An inline function of a shared header compiled here
+# template arguments) or be the build's way in for a group of board sizes
+# (reversi::builds::<Build>Kernels<group>::For). An inline function of a shared header compiled here
 # would be one the linker may keep from this build for every caller, so
 # that code outside the kernels would run this build's instructions. The
 # objects also may not have static initializers, which run at start-up.
@@ -26,7 +26,7 @@ if [ $# -lt 2 ]; then
 fi
 build=$1
 shift
-entry="reversi::builds::${build^}KernelFor(int)"
+entry="reversi::builds::${build^}Kernels<[0-9]+>::For[(]int[)]$"
 command -v nm >/dev/null && command -v objdump >/dev/null ||
   { echo "kernel_symbols.sh: nm or objdump not found" >&2; exit 2; }
 
@@ -37,7 +37,7 @@ problems=$(
     nm -C --defined-only "$f" | awk -v file="$f" -v ns="reversi::bits::$build::" -v entry="$entry" '
       $2 ~ /^[TWi]$/ {
         name = substr($0, index($0, $3))
-        if (index(name, ns) == 0 && name != entry) print file ": shared function: " name
+        if (index(name, ns) == 0 && name !~ entry) print file ": shared function: " name
       }'
     # C++ static initializers go into .init_array (or .ctors) with no
     # priority; the sanitizers' own module constructors, which only
