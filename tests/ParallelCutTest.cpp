@@ -249,7 +249,7 @@ TEST(CutLookAhead, EachAnswerIsTheKernelsWithTheRealBest) {
             .Active());
     CutLookAhead ahead(*kernel, c.board.data(), n, n * n, c.depth, c.colour, c.cutBound, c.childBound, 4);
     if (!ahead.Active()) continue;
-    int32_t best = c.colour == kBlack ? -kStartBest : kStartBest;
+    int32_t best = StartBest(c.colour);
     for (auto [x, y] : LegalMoves(c.board, c.colour)) {
       TestBoard after = c.board;
       PlaceStone(after.data(), n, c.colour, x, y);
@@ -261,8 +261,8 @@ TEST(CutLookAhead, EachAnswerIsTheKernelsWithTheRealBest) {
       a.leaves -= 500;
       ASSERT_EQ(a, expected) << Describe(c) << "move " << x << ", " << y;
       ++taken;
-      if (a.x != -1 && (c.colour == kBlack ? a.value > best : a.value < best)) best = a.value;
-      if (c.colour == kBlack ? a.value < c.cutBound : a.value > c.cutBound) break;
+      if (a.x != -1 && Better(c.colour, a.value, best)) best = a.value;
+      if (Stops(c.colour, a.value, c.cutBound)) break;
     }
     int64_t leaves = 0;
     int32_t v = 0, rx = 0, ry = 0;

@@ -26,6 +26,26 @@ constexpr int32_t kTopBound = 999999;  // the bounds of a top-level cut search
 // same bound negated.
 constexpr int32_t TopCutBound(char colour) { return colour == kBlack ? -kTopBound : kTopBound; }
 
+// The rules every search shares, black maximising and white minimising.
+// (Always inlined: the kernel builds use them at compile time, and a copy
+// compiled there could be the one the linker keeps for every caller.)
+//
+// The best a node of colour starts from, and what it returns when it
+// chooses no move.
+__attribute__((always_inline)) constexpr int32_t StartBest(char colour) {
+  return colour == kBlack ? -kStartBest : kStartBest;
+}
+// Whether value is better for colour than `than`: strictly, so that ties
+// go to the first move in scan order.
+__attribute__((always_inline)) constexpr bool Better(char colour, int32_t value, int32_t than) {
+  return colour == kBlack ? value > than : value < than;
+}
+// Whether a cut search node of colour stops after a move of this value:
+// black below its cutBound, white above it.
+__attribute__((always_inline)) constexpr bool Stops(char colour, int32_t value, int32_t cutBound) {
+  return colour == kBlack ? value < cutBound : value > cutBound;
+}
+
 // What a search gives back: the value, the chosen cell (-1, -1 when no move
 // is chosen) and the number of leaves evaluated.
 struct SearchAnswer {

@@ -17,7 +17,6 @@
 
 #include "engine/BitBoard.h"
 #include "engine/BitBoardWide.h"
-#include "engine/CutInterval.h"
 #include "engine/FastSearch.h"
 #include "engine/FullShortcut.h"
 #include "engine/KernelBuilds.h"
@@ -59,7 +58,7 @@ class BitKernel final : public SubtreeKernel {
                int32_t& bestY, int64_t& leaves, Pacer* pacer) const override {
     bestX = bestY = -1;
     FullCount(board, n, cellCount, depth, colour, leaves, pacer, nullptr);
-    if (pacer && pacer->stopped()) return colour == kBlack ? -kStartBest : kStartBest;
+    if (pacer && pacer->stopped()) return StartBest(colour);
     return FullValue(board, n, cellCount, depth, colour, bestX, bestY, pacer, nullptr);
   }
 
@@ -133,10 +132,12 @@ class BitKernel final : public SubtreeKernel {
     run.pacer = pacer;
     run.cellCount = cellCount;
     bits::BoundRange range;
+    run.range = &range;
     int cell = -1;
+    constexpr bits::Variant kV = bits::Variant::kRangeReply;
     const int32_t value = colour == kBlack
-                              ? bits::ReplyRange<G, true>(run, p, depth, cell, cutBound, childBound, range)
-                              : bits::ReplyRange<G, false>(run, p, depth, cell, cutBound, childBound, range);
+                              ? bits::SearchNode<G, kV, true>(run, p, depth, cell, cutBound, childBound)
+                              : bits::SearchNode<G, kV, false>(run, p, depth, cell, cutBound, childBound);
     leaves = run.leaves;
     lo = range.lo;
     hi = range.hi;
@@ -169,9 +170,10 @@ class BitKernel final : public SubtreeKernel {
     run.pacer = pacer;
     run.cellCount = cellCount;
     int cell = -1;
+    constexpr bits::Variant kV = kCut ? bits::Variant::kCut : bits::Variant::kFull;
     const int32_t value = colour == kBlack
-                              ? bits::SearchNode<G, kCut, true>(run, p, depth, cell, cutBound, childBound)
-                              : bits::SearchNode<G, kCut, false>(run, p, depth, cell, cutBound, childBound);
+                              ? bits::SearchNode<G, kV, true>(run, p, depth, cell, cutBound, childBound)
+                              : bits::SearchNode<G, kV, false>(run, p, depth, cell, cutBound, childBound);
     leaves = run.leaves;
     bestX = cell < 0 ? -1 : G::CellX(cell);
     bestY = cell < 0 ? -1 : G::CellY(cell);

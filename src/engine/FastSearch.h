@@ -2,8 +2,29 @@
 // searches of Search.cpp with nothing to show: the same scan order, leaf
 // test, eligibility rule, strict choice and stop, hence the same value,
 // choice and leaf count. The board type G is SmallBoard<N> or WideBoard<N>.
+//
+// One search serves every variant (Variant below): the full search, the
+// plain cut search, and the cut search of a reply that also measures how far
+// the reply's childBound could move without changing its answer (the
+// searches ahead of the threaded cut search, ThreadedCut). Where the
+// variants differ, the line says so with `if constexpr`.
+//
+// How the range is measured. A reply R is searched with (cutBound,
+// childBound = B), B being the best that the invocation above R had when it
+// started R. R hands B to each of its own replies as their cutBound, and
+// they compare every tried move's score with it: black stops at a score
+// v < B, white at v > B. Nothing else in R's subtree reads B, and every
+// other bound below is made of scores, so as long as each of those stop
+// tests comes out the same, every score, move and leaf of the subtree does.
+// Each test gives one constraint on B:
+//   black, stopped at v: B >= v + 1;  went on past v: B <= v;
+//   white, stopped at v: B <= v - 1;  went on past v: B >= v.
+// A test on the last move of an invocation ends its scan either way and
+// constrains nothing. The intersection [lo, hi] holds B, and for every B in
+// it the search makes the same decisions throughout.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "engine/BitBoard.h"
@@ -12,13 +33,73 @@
 namespace reversi::bits {
 inline namespace REVERSI_KERNEL_BUILD {
 
+// The variants of the one search.
+enum class Variant {
+  kFull,  // the full search: every move tried, no bounds
+  kCut,   // the cut search, with the shortcuts of the wide boards
+  // The reply R whose childBound B is measured: the plain cut search, its
+  // replies those of kRangeTests.
+  kRangeReply,
+  // A reply of R: the cut search with every stop test against B recorded
+  // and no shortcut (each needs the value the test compares); its own
+  // replies are the plain cut search.
+  kRangeTests,
+};
+
+constexpr bool Cuts(Variant v) { return v != Variant::kFull; }
+
+// The variant of an invocation's replies.
+constexpr Variant ReplyVariant(Variant v) {
+  return v == Variant::kRangeReply ? Variant::kRangeTests : v == Variant::kRangeTests ? Variant::kCut : v;
+}
+
+// The range of B over which a kRangeReply search keeps its answer.
+struct BoundRange {
+  int32_t lo = INT32_MIN;
+  int32_t hi = INT32_MAX;
+};
+
 struct SearchRun {
   int64_t leaves = 0;
   int64_t* leavesOut = nullptr;  // kept current before every pacer tick
   Pacer* pacer = nullptr;
-  int32_t cellCount = 0;  // the game's cell count, for the full-board term
-  bool stopped = false;   // the program is closing: unwind
+  int32_t cellCount = 0;        // the game's cell count, for the full-board term
+  bool stopped = false;         // the program is closing: unwind
+  BoundRange* range = nullptr;  // where kRangeTests invocations record their tests
 };
+
+// The side to move as a stone, for the engine's helpers of Engine.h, which
+// each kernel build uses at compile time only.
+template <bool kBlack>
+constexpr char kSide = kBlack ? reversi::kBlack : reversi::kWhite;
+
+template <bool kBlack>
+constexpr int32_t kStart = StartBest(kSide<kBlack>);
+
+template <bool kBlack>
+REVERSI_HOT bool Better(int32_t value, int32_t than) {
+  return reversi::Better(kSide<kBlack>, value, than);
+}
+
+template <bool kCut, bool kBlack>
+REVERSI_HOT bool Stops(int32_t value, int32_t cutBound) {
+  return kCut && reversi::Stops(kSide<kBlack>, value, cutBound);
+}
+
+// The value of a position after a move of the given gain, short of a full
+// board: the position's plus the gain for black, minus it for white.
+template <bool kBlack>
+REVERSI_HOT int32_t ValueAfter(int32_t value, int32_t gain) {
+  return kBlack ? value + gain : value - gain;
+}
+
+// The position after the mover's move at cell, with its value and stones.
+template <class G, bool kBlack>
+REVERSI_HOT void PlayChild(const typename G::Pos& p, int cell, typename G::Pos& child) {
+  const int32_t gain = G::Play(p, cell, child);
+  child.value = ValueAfter<kBlack>(p.value, gain);
+  child.stones = p.stones + 1;
+}
 
 // +1000 for black, -1000 for white, 0 for a draw: the full-board term of the
 // position after the mover's move at cell.
@@ -31,14 +112,31 @@ int32_t FullBoardTerm(const typename G::Pos& p, int cell) {
   return black > white ? kFullBoardBonus : black < white ? -kFullBoardBonus : 0;
 }
 
-template <bool kBlack>
-bool Better(int32_t value, int32_t than) {
-  return kBlack ? value > than : value < than;
+// The value after the mover's move at cell, a move that fills the board.
+template <class G, bool kBlack>
+REVERSI_HOT int32_t FullBoardValue(const typename G::Pos& p, int cell) {
+  return ValueAfter<kBlack>(p.value, G::Gain(p, cell)) + FullBoardTerm<G, kBlack>(p, cell);
 }
 
-template <bool kCut, bool kBlack>
-bool Stops(int32_t value, int32_t cutBound) {
-  return kCut && (kBlack ? value < cutBound : value > cutBound);
+// The outcome of the stop test of a kV invocation, at a move of the given
+// score: a kRangeTests invocation records it against B (but for its last
+// move, which ends the scan either way).
+template <Variant kV, bool kBlack>
+REVERSI_HOT bool Stopping(const SearchRun& run, bool stops, int32_t score, bool last) {
+  if constexpr (kV == Variant::kRangeTests) {
+    if (last) return stops;
+    BoundRange& range = *run.range;
+    if (kBlack == stops) {
+      // black stopped (B > v) or white went on (B >= v)
+      const int32_t lo = kBlack ? score + 1 : score;
+      if (lo > range.lo) range.lo = lo;
+    } else {
+      // black went on (B <= v) or white stopped (B < v)
+      const int32_t hi = kBlack ? score : score - 1;
+      if (hi < range.hi) range.hi = hi;
+    }
+  }
+  return stops;
 }
 
 // Once per invocation: true while the search goes on, false when it must
@@ -52,22 +150,23 @@ REVERSI_HOT bool TickGoesOn(SearchRun& run) {
 
 // The leaf moves of a position in which each move fills the board: the
 // full-board term joins every value.
-template <class G, bool kCut, bool kBlack>
+template <class G, Variant kV, bool kBlack>
 int32_t FullBoardLeaves(SearchRun& run, const typename G::Pos& p, typename G::Bits moves, int& bestCell,
                         int32_t cutBound) {
-  int32_t best = kBlack ? -kStartBest : kStartBest;
+  int32_t best = kStart<kBlack>;
   int chosen = -1;
   int64_t tried = 0;
+  [[maybe_unused]] int64_t count = 0;
+  if constexpr (kV == Variant::kRangeTests) count = G::Count(moves);
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {
     const int cell = it.Cell();
-    const int32_t gain = G::Gain(p, cell);
-    const int32_t value = (kBlack ? p.value + gain : p.value - gain) + FullBoardTerm<G, kBlack>(p, cell);
+    const int32_t value = FullBoardValue<G, kBlack>(p, cell);
     ++tried;
     if (Better<kBlack>(value, best)) {
       best = value;
       chosen = cell;
     }
-    if (Stops<kCut, kBlack>(value, cutBound)) break;
+    if (Stopping<kV, kBlack>(run, Stops<Cuts(kV), kBlack>(value, cutBound), value, tried == count)) break;
   }
   run.leaves += tried;
   bestCell = chosen;
@@ -98,7 +197,7 @@ REVERSI_HOT int32_t EveryMoveUntilEnough(SearchRun& run, const typename G::Pos& 
                                          const typename G::Bits& moves, int& bestCell, int32_t enoughGain,
                                          int32_t parentBest) {
   typename G::Cursor it(moves);
-  if (!it.More()) return kBlack ? -kStartBest : kStartBest;
+  if (!it.More()) return kStart<kBlack>;
   run.leaves += G::Count(moves);
   // Every gain is at least the least one.
   if (enoughGain <= G::LeastGain()) {
@@ -120,7 +219,7 @@ REVERSI_HOT int32_t EveryMoveUntilEnough(SearchRun& run, const typename G::Pos& 
     }
   }
   bestCell = chosen;
-  return kBlack ? p.value + bestGain : p.value - bestGain;
+  return ValueAfter<kBlack>(p.value, bestGain);
 }
 
 // An invocation whose every move is a leaf: no depth left, or each move
@@ -138,29 +237,34 @@ REVERSI_HOT int32_t EveryMoveUntilEnough(SearchRun& run, const typename G::Pos& 
 // enoughGain, a gain that settles that the value does not: where every move
 // is tried, the leaves are all the moves, and the first such gain ends the
 // scan with parentBest for the value.
-template <class G, bool kCut, bool kBlack>
+//
+// kV is kFull, kCut or kRangeTests: a kRangeReply invocation whose moves are
+// leaves reads B nowhere, and is the plain cut search.
+template <class G, Variant kV, bool kBlack>
 REVERSI_HOT int32_t LeafNode(SearchRun& run, const typename G::Pos& p, int& bestCell, int32_t cutBound,
                              int32_t enoughGain = INT32_MAX, int32_t parentBest = 0) {
+  static_assert(kV != Variant::kRangeReply);
+  constexpr bool kCut = Cuts(kV);
   bestCell = -1;
-  if (!TickGoesOn(run)) return kBlack ? -kStartBest : kStartBest;
+  if (!TickGoesOn(run)) return kStart<kBlack>;
   const int32_t floor = kBlack ? cutBound - p.value : p.value - cutBound;
   int32_t bestGain = 0;
   int chosen = -1;
   int64_t tried = 0;
   typename G::Bits moves;
-  if constexpr (kCut && G::kSize > 8) {
+  if constexpr (kV == Variant::kCut && G::kSize > 8) {
     // On the wide boards, finding every move costs more than several
     // gains. Where a gain can fall below the floor, most invocations stop
     // at their first move, so the move set is found only when the search
     // goes on past it. Where none can, every move is tried, and the move
     // set comes first.
     if (floor > G::LeastGain() && p.stones + 1 != run.cellCount) {
-      if (!FirstMove<G>(p, chosen, bestGain)) return kBlack ? -kStartBest : kStartBest;
+      if (!FirstMove<G>(p, chosen, bestGain)) return kStart<kBlack>;
       tried = 1;
       if (bestGain < floor) {
         run.leaves += tried;
         bestCell = chosen;
-        return kBlack ? p.value + bestGain : p.value - bestGain;
+        return ValueAfter<kBlack>(p.value, bestGain);
       }
       moves = G::After(G::Moves(p), chosen);
     } else {
@@ -171,8 +275,9 @@ REVERSI_HOT int32_t LeafNode(SearchRun& run, const typename G::Pos& p, int& best
   } else {
     moves = G::Moves(p);
   }
-  if (p.stones + 1 == run.cellCount)
-    return FullBoardLeaves<G, kCut, kBlack>(run, p, moves, bestCell, cutBound);
+  if (p.stones + 1 == run.cellCount) return FullBoardLeaves<G, kV, kBlack>(run, p, moves, bestCell, cutBound);
+  [[maybe_unused]] int64_t count = 0;
+  if constexpr (kV == Variant::kRangeTests) count = G::Count(moves);
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {
     const int cell = it.Cell();
     const int32_t gain = G::Gain(p, cell);
@@ -181,13 +286,18 @@ REVERSI_HOT int32_t LeafNode(SearchRun& run, const typename G::Pos& p, int& best
       bestGain = gain;
       chosen = cell;
     }
-    if (kCut && gain < floor) break;
+    // The score the test stands for is recorded only where kV records.
+    if constexpr (kV == Variant::kRangeTests) {
+      if (Stopping<kV, kBlack>(run, gain < floor, ValueAfter<kBlack>(p.value, gain), tried == count)) break;
+    } else if (kCut && gain < floor) {
+      break;
+    }
   }
   // The full search tries every move.
   run.leaves += kCut ? tried : G::Count(moves);
   bestCell = chosen;
-  if (chosen < 0) return kBlack ? -kStartBest : kStartBest;
-  return kBlack ? p.value + bestGain : p.value - bestGain;
+  if (chosen < 0) return kStart<kBlack>;
+  return ValueAfter<kBlack>(p.value, bestGain);
 }
 
 template <class G>
@@ -203,28 +313,32 @@ constexpr int32_t kValueLimit = (kStoneWeight + kEdgeBonus + kCornerBonus) * G::
 // One invocation: the side to move is black when kBlack. bestCell is the
 // chosen cell's bit index or -1. In the full search the bounds are unused.
 //
-// In the cut search on the wide boards, an invocation whose cutBound no
-// value can meet reads a leaf reply's value only to see whether it beats
+// In the plain cut search on the wide boards, an invocation whose cutBound
+// no value can meet reads a leaf reply's value only to see whether it beats
 // the best so far. Where the reply tries every move, a gain that settles
 // that it does not ends the reply's scan; the value the reply then returns
 // is the best so far, which changes nothing here.
-template <class G, bool kCut, bool kBlack>
+template <class G, Variant kV, bool kBlack>
 int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int& bestCell, int32_t cutBound,
                    int32_t childBound) {
-  if (AllLeaves<G>(p, depth)) return LeafNode<G, kCut, kBlack>(run, p, bestCell, cutBound);
-  int32_t best = kBlack ? -kStartBest : kStartBest;
+  constexpr Variant kLeaves = kV == Variant::kRangeReply ? Variant::kCut : kV;
+  constexpr Variant kReplies = ReplyVariant(kV);
+  if (AllLeaves<G>(p, depth)) return LeafNode<G, kLeaves, kBlack>(run, p, bestCell, cutBound);
+  int32_t best = kStart<kBlack>;
   bestCell = -1;
   if (!TickGoesOn(run)) return best;
   const typename G::Bits moves = G::Moves(p);
+  [[maybe_unused]] int64_t count = 0;
+  [[maybe_unused]] int64_t tried = 0;
+  if constexpr (kV == Variant::kRangeTests) count = G::Count(moves);
   int chosen = -1;
-  const bool neverStops =
-      kCut && G::kSize > 8 && (kBlack ? cutBound <= -kValueLimit<G> : cutBound >= kValueLimit<G>);
+  const bool neverStops = kV == Variant::kCut && G::kSize > 8 &&
+                          (kBlack ? cutBound <= -kValueLimit<G> : cutBound >= kValueLimit<G>);
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {
     const int cell = it.Cell();
     typename G::Pos child;
-    const int32_t gain = G::Play(p, cell, child);
-    child.value = kBlack ? p.value + gain : p.value - gain;
-    child.stones = p.stones + 1;
+    PlayChild<G, kBlack>(p, cell, child);
+    if constexpr (kV == Variant::kRangeTests) ++tried;
     int reply;
     // The reply gets this invocation's childBound as its cutBound and the
     // best so far as its childBound.
@@ -233,9 +347,9 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
       // The reply's value beats the best here when its best gain is below
       // enough. (From the starting best, enough is beyond every gain.)
       const int32_t enough = !neverStops ? INT32_MAX : kBlack ? child.value - best : best - child.value;
-      value = LeafNode<G, kCut, !kBlack>(run, child, reply, childBound, enough, best);
+      value = LeafNode<G, kReplies, !kBlack>(run, child, reply, childBound, enough, best);
     } else {
-      value = SearchNode<G, kCut, !kBlack>(run, child, depth - 1, reply, childBound, best);
+      value = SearchNode<G, kReplies, !kBlack>(run, child, depth - 1, reply, childBound, best);
     }
     if (run.stopped) break;
     // Only a reply that chose a move makes this move eligible.
@@ -243,7 +357,7 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
       best = value;
       chosen = cell;
     }
-    if (Stops<kCut, kBlack>(value, cutBound)) break;
+    if (Stopping<kV, kBlack>(run, Stops<Cuts(kV), kBlack>(value, cutBound), value, tried == count)) break;
   }
   bestCell = chosen;
   return best;

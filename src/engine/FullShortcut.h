@@ -393,11 +393,6 @@ struct ValueEntry {
 template <class G>
 using ValueTable = PositionTable<G, ValueEntry<G>>;
 
-template <bool kBlack>
-constexpr int32_t StartOf() {
-  return kBlack ? -kStartBest : kStartBest;
-}
-
 // A node whose every move is a leaf: the value of its best move, or a
 // bound once a move reaches beyond the window (black: at least beta,
 // white: at most alpha). The first move of the best value is bestCell.
@@ -405,13 +400,12 @@ template <class G, bool kBlack>
 REVERSI_HOT int32_t LeafValue(const ShortcutRun& run, const typename G::Pos& p, int32_t alpha, int32_t beta,
                               int& bestCell) {
   const typename G::Bits moves = G::Moves(p);
-  int32_t best = StartOf<kBlack>();
+  int32_t best = kStart<kBlack>;
   int chosen = -1;
   if (p.stones + 1 == run.cellCount) {
     for (typename G::Cursor it(moves); it.More(); it.Advance()) {
       const int cell = it.Cell();
-      const int32_t gain = G::Gain(p, cell);
-      const int32_t value = (kBlack ? p.value + gain : p.value - gain) + FullBoardTerm<G, kBlack>(p, cell);
+      const int32_t value = FullBoardValue<G, kBlack>(p, cell);
       if (Better<kBlack>(value, best)) {
         best = value;
         chosen = cell;
@@ -435,7 +429,7 @@ REVERSI_HOT int32_t LeafValue(const ShortcutRun& run, const typename G::Pos& p, 
   }
   bestCell = chosen;
   if (chosen < 0) return best;
-  return kBlack ? p.value + bestGain : p.value - bestGain;
+  return ValueAfter<kBlack>(p.value, bestGain);
 }
 
 // The full search's value of p, fail-soft within (alpha, beta): exact when
@@ -447,7 +441,7 @@ int32_t BoundedValue(ShortcutRun& run, const ValueTable<G>& table, const typenam
                      int32_t alpha, int32_t beta) {
   int ignored;
   if (AllLeaves<G>(p, depth)) return LeafValue<G, kBlack>(run, p, alpha, beta, ignored);
-  if (!Going(run)) return StartOf<kBlack>();
+  if (!Going(run)) return kStart<kBlack>;
   const uint32_t tag = TagOf(depth, kBlack, run.search);
   const uint64_t hash = HashOf(G::Mine(p), G::Theirs(p), tag);
   int first = -1;
@@ -461,14 +455,12 @@ int32_t BoundedValue(ShortcutRun& run, const ValueTable<G>& table, const typenam
   }
   const int32_t alpha0 = alpha, beta0 = beta;
   const typename G::Bits moves = G::Moves(p);
-  int32_t best = StartOf<kBlack>();
+  int32_t best = kStart<kBlack>;
   int chosen = -1;
-  constexpr int32_t kReplyStart = StartOf<!kBlack>();
+  constexpr int32_t kReplyStart = kStart<!kBlack>;
   const auto tryMove = [&](int cell) {
     typename G::Pos child;
-    const int32_t gain = G::Play(p, cell, child);
-    child.value = kBlack ? p.value + gain : p.value - gain;
-    child.stones = p.stones + 1;
+    PlayChild<G, kBlack>(p, cell, child);
     const int32_t value = BoundedValue<G, !kBlack>(run, table, child, depth - 1, alpha, beta);
     if (run.stopped || value == kReplyStart) return false;
     if (Better<kBlack>(value, best)) {
@@ -514,16 +506,14 @@ int32_t RootValue(ShortcutRun& run, const typename G::Pos& p, int32_t depth, int
   bestCell = -1;
   if (AllLeaves<G>(p, depth)) return LeafValue<G, kBlack>(run, p, -kWindowTop, kWindowTop, bestCell);
   const ValueTable<G> table(TableKind::kValue, run.cellCount);
-  constexpr int32_t kReplyStart = StartOf<!kBlack>();
-  int32_t best = StartOf<kBlack>();
+  constexpr int32_t kReplyStart = kStart<!kBlack>;
+  int32_t best = kStart<kBlack>;
   int chosen = -1;
   const typename G::Bits moves = G::Moves(p);
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {
     const int cell = it.Cell();
     typename G::Pos child;
-    const int32_t gain = G::Play(p, cell, child);
-    child.value = kBlack ? p.value + gain : p.value - gain;
-    child.stones = p.stones + 1;
+    PlayChild<G, kBlack>(p, cell, child);
     int32_t value;
     if (chosen < 0) {
       value = BoundedValue<G, !kBlack>(run, table, child, depth - 1, -kWindowTop, kWindowTop);

@@ -19,16 +19,6 @@ namespace {
 // depth left; below that its replies are too small to be worth handing out.
 constexpr int32_t kMinSplitDepth = 5;
 
-bool Better(char colour, int32_t value, int32_t than) {
-  return colour == kBlack ? value > than : value < than;
-}
-
-bool Stops(char colour, int32_t value, int32_t cutBound) {
-  return colour == kBlack ? value < cutBound : value > cutBound;
-}
-
-int32_t StartBest(char colour) { return colour == kBlack ? -kStartBest : kStartBest; }
-
 // One search of a reply, with the childBound it was given and the range of
 // childBounds for which its answer holds.
 struct Result {

@@ -140,7 +140,7 @@ int32_t ThreadedFull(const SubtreeKernel& kernel, const char* board, int32_t n, 
                      int32_t threads, Pacer* pacer) {
   if (threads <= 1 || !Plain(board, n, colour))
     return kernel.Full(board, n, cellCount, depth, colour, bestX, bestY, leaves, pacer);
-  const int32_t start = colour == kBlack ? -kStartBest : kStartBest;
+  const int32_t start = StartBest(colour);
   bestX = bestY = -1;
   SharedSearch shared;
   shared.search = NewSearchNumber();
@@ -195,7 +195,7 @@ int32_t ThreadedFull(const SubtreeKernel& kernel, const char* board, int32_t n, 
     a.value = v;
     a.exact = true;
     int32_t seen = found.load();
-    while ((seen == start || (black ? v > seen : v < seen)) && !found.compare_exchange_weak(seen, v)) {
+    while ((seen == start || Better(colour, v, seen)) && !found.compare_exchange_weak(seen, v)) {
     }
   };
   const auto count = [&](size_t i) {
@@ -228,7 +228,7 @@ int32_t ThreadedFull(const SubtreeKernel& kernel, const char* board, int32_t n, 
   if (leafMoves) return kernel.FullValue(board, n, cellCount, depth, colour, bestX, bestY, pacer, nullptr);
   int32_t best = start;
   for (const MoveAnswer& a : answers)
-    if (a.exact && (black ? a.value > best : a.value < best)) {
+    if (a.exact && Better(colour, a.value, best)) {
       best = a.value;
       bestX = a.x;
       bestY = a.y;

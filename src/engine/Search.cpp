@@ -60,7 +60,7 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
   char* const board = ctx.board;
   bestX = -1;
   bestY = -1;
-  int32_t best = colour == kBlack ? -kStartBest : kStartBest;
+  int32_t best = StartBest(colour);
   if (Stopped(ctx)) return best;  // the program is closing: unwind
   const char opponent = Opponent(colour);
   const int32_t cellCount = n * n;
@@ -143,7 +143,7 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
         }
       }
       moveScore[CellIndex(x, y)] = value;
-      if (eligible && (colour == kBlack ? value > best : value < best)) {
+      if (eligible && Better(colour, value, best)) {
         best = value;
         bestX = x;
         bestY = y;
@@ -153,7 +153,7 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
         ctx.host->TraceDraw();
         StoppedAfterEvents(ctx);
       }
-      if (kCut && (colour == kBlack ? value < cutBound : value > cutBound)) stop = true;
+      if (kCut && Stops(colour, value, cutBound)) stop = true;
       if (Stopped(ctx)) stop = true;
     }
   }
