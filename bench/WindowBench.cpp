@@ -58,8 +58,12 @@ int main(int argc, char** argv) {
     leaves = 0;
     QElapsedTimer clock;
     clock.start();
-    const int32_t bound = reversi::TopCutBound(side);
-    v = reversi::FastKernelFor(n)->Cut(copy, n, n * n, depth, side, x, y, bound, -bound, leaves, nullptr);
+    const reversi::SearchAnswer a =
+        reversi::FastKernelFor(n)->Cut(reversi::TopQuestion(copy, n, depth, side), nullptr, nullptr);
+    leaves = a.leaves;
+    x = a.x;
+    y = a.y;
+    v = a.value;
     return clock.nsecsElapsed() / 1e9;
   };
   double directSeconds = direct();

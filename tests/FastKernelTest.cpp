@@ -143,19 +143,22 @@ std::vector<KernelBuild> Builds() {
   return builds;
 }
 
-// The kernel called directly; the leaf counter starts off at 1000 to show
-// that the kernel adds to it.
+// The full search's question of a sample.
+SubtreeQuestion Question(const Sample& s) {
+  return {s.board.data(), s.board.n, s.board.n * s.board.n, s.depth, s.colour};
+}
+
+// The kernel called directly; the leaf counter it is shown starts off at
+// 1000 to show that the kernel adds to it.
 SearchAnswer Kernel(const Sample& s, bool cut, int32_t cutBound, int32_t childBound, Pacer* pacer = nullptr,
                     KernelBuild build = BestKernelBuild()) {
   const SubtreeKernel* kernel = FastKernelFor(s.board.n, build);
   const int64_t before = 1000;
-  SearchAnswer a{0, 7, 7, before};
-  const int32_t cellCount = s.board.n * s.board.n;
-  a.value =
-      cut ? kernel->Cut(s.board.data(), s.board.n, cellCount, s.depth, s.colour, a.x, a.y, cutBound,
-                        childBound, a.leaves, pacer)
-          : kernel->Full(s.board.data(), s.board.n, cellCount, s.depth, s.colour, a.x, a.y, a.leaves, pacer);
-  a.leaves -= before;
+  int64_t shown = before;
+  const SubtreeQuestion q{s.board.data(), s.board.n, s.board.n * s.board.n, s.depth, s.colour,
+                          cutBound,       childBound};
+  const SearchAnswer a = cut ? kernel->Cut(q, pacer, &shown) : kernel->Full(q, pacer, &shown);
+  EXPECT_EQ(shown, before + a.leaves) << "the count shown is raised by the answer's leaves";
   return a;
 }
 
@@ -615,10 +618,9 @@ SearchAnswer Threaded(const Sample& s, int32_t threads, Pacer* pacer = nullptr,
                       KernelBuild build = BestKernelBuild()) {
   const SubtreeKernel* kernel = FastKernelFor(s.board.n, build);
   const int64_t before = 1000;
-  SearchAnswer a{0, 7, 7, before};
-  a.value = ThreadedFull(*kernel, s.board.data(), s.board.n, s.board.n * s.board.n, s.depth, s.colour, a.x,
-                         a.y, a.leaves, threads, pacer);
-  a.leaves -= before;
+  int64_t shown = before;
+  const SearchAnswer a = ThreadedFull(*kernel, Question(s), threads, pacer, &shown);
+  EXPECT_EQ(shown, before + a.leaves) << "the count shown is raised by the answer's leaves";
   return a;
 }
 
@@ -626,11 +628,9 @@ SearchAnswer Threaded(const Sample& s, int32_t threads, Pacer* pacer = nullptr,
 // its choice.
 SearchAnswer Pieces(const Sample& s, KernelBuild build) {
   const SubtreeKernel* kernel = FastKernelFor(s.board.n, build);
-  const int32_t cells = s.board.n * s.board.n;
-  SearchAnswer a{0, 7, 7, 0};
-  kernel->FullCount(s.board.data(), s.board.n, cells, s.depth, s.colour, a.leaves, nullptr, nullptr);
-  a.value =
-      kernel->FullValue(s.board.data(), s.board.n, cells, s.depth, s.colour, a.x, a.y, nullptr, nullptr);
+  SearchAnswer a = kernel->FullValue(Question(s), nullptr, nullptr);
+  EXPECT_EQ(a.leaves, 0);
+  a.leaves = kernel->FullCount(Question(s), nullptr, nullptr, nullptr);
   return a;
 }
 
@@ -658,8 +658,7 @@ const std::vector<Sample>& DeepSamples() {
         const SubtreeKernel* kernel = FastKernelFor(n);
         int32_t depth = 0;
         for (int32_t d = 1; d <= 8; ++d) {
-          int64_t count = 0;
-          kernel->FullCount(b.data(), n, n * n, d, colour, count, nullptr, nullptr);
+          const int64_t count = kernel->FullCount({b.data(), n, n * n, d, colour}, nullptr, nullptr, nullptr);
           if (count > budget) break;
           depth = d;
         }
@@ -703,11 +702,7 @@ TEST(FastKernel, FullShortcutAndThreadsSameAsCellByCell) {
       check(s, reference, Pieces(s, build), name + " count and value");
       // The kernel that evaluates every leaf stays the same.
       const SubtreeKernel* kernel = FastKernelFor(s.board.n, build);
-      SearchAnswer leafByLeaf{0, 7, 7, 0};
-      leafByLeaf.value =
-          kernel->FullEveryLeaf(s.board.data(), s.board.n, s.board.n * s.board.n, s.depth, s.colour,
-                                leafByLeaf.x, leafByLeaf.y, leafByLeaf.leaves, nullptr);
-      check(s, reference, leafByLeaf, name + " every leaf");
+      check(s, reference, kernel->FullEveryLeaf(Question(s), nullptr, nullptr), name + " every leaf");
     }
     for (int32_t threads : {1, 2, 8})
       check(s, reference, Threaded(s, threads), std::to_string(threads) + " threads");
@@ -796,9 +791,8 @@ TEST(FastKernel, ThreadedFullPumpsAndUnwindsWhenTheProgramCloses) {
       int64_t leaves = 1000;
       WatchingHost host(&leaves);
       Pacer pacer(&host);
-      int32_t x = 7, y = 7;
       const int64_t startedBefore = CountWorkers().started;
-      ThreadedFull(*kernel, s.board.data(), n, n * n, s.depth, s.colour, x, y, leaves, threads, &pacer);
+      ThreadedFull(*kernel, Question(s), threads, &pacer, &leaves);
       const WorkerCounts after = CountWorkers();
       EXPECT_TRUE(pacer.stopped());
       EXPECT_GT(host.pumps, 0);

@@ -73,21 +73,23 @@ std::vector<std::pair<TestBoard, char>> Positions(int n, int count, std::mt19937
   return out;
 }
 
+SubtreeQuestion Question(const Case& c) {
+  return {c.board.data(), c.board.n, c.board.n * c.board.n, c.depth, c.colour, c.cutBound, c.childBound};
+}
+
 SearchAnswer KernelCut(const Case& c, int32_t depth, int32_t childBound) {
-  const SubtreeKernel* kernel = FastKernelFor(c.board.n);
-  SearchAnswer a{0, 7, 7, 0};
-  a.value = kernel->Cut(c.board.data(), c.board.n, c.board.n * c.board.n, depth, c.colour, a.x, a.y,
-                        c.cutBound, childBound, a.leaves, nullptr);
-  return a;
+  SubtreeQuestion q = Question(c);
+  q.depth = depth;
+  q.childBound = childBound;
+  return FastKernelFor(c.board.n)->Cut(q, nullptr, nullptr);
 }
 
 SearchAnswer Threaded(const Case& c, int32_t threads, Pacer* pacer = nullptr, CutTrial* trial = nullptr) {
   const SubtreeKernel* kernel = FastKernelFor(c.board.n);
   const int64_t before = 1000;  // added to, not overwritten
-  SearchAnswer a{0, 7, 7, before};
-  a.value = ThreadedCut(*kernel, c.board.data(), c.board.n, c.board.n * c.board.n, c.depth, c.colour, a.x,
-                        a.y, c.cutBound, c.childBound, a.leaves, threads, pacer, trial);
-  a.leaves -= before;
+  int64_t shown = before;
+  const SearchAnswer a = ThreadedCut(*kernel, Question(c), threads, pacer, &shown, trial);
+  EXPECT_EQ(shown, before + a.leaves) << "the count shown is raised by the answer's leaves";
   return a;
 }
 
@@ -210,10 +212,10 @@ TEST(CutInterval, HoldsOverItsRangeAgainstEveryBound) {
         if (KernelCut(c, depth, 0).leaves > 30000) continue;
         const int32_t guess = static_cast<int32_t>(rng() % 61) - 30;
         const SubtreeKernel* kernel = FastKernelFor(n);
-        SearchAnswer a{0, 7, 7, 0};
-        int32_t lo = 0, hi = 0;
-        a.value = kernel->CutInterval(board.data(), n, n * n, depth, side, a.x, a.y, c.cutBound, guess,
-                                      a.leaves, lo, hi, nullptr);
+        SubtreeQuestion q = Question(c);
+        q.childBound = guess;
+        const SearchAnswer a = kernel->CutInterval(q, nullptr, nullptr);
+        const int32_t lo = a.lo, hi = a.hi;
         ASSERT_LE(lo, guess) << Describe(c);
         ASSERT_GE(hi, guess) << Describe(c);
         ASSERT_EQ(a, KernelCut(c, depth, guess)) << Describe(c);
@@ -244,10 +246,8 @@ TEST(CutLookAhead, EachAnswerIsTheKernelsWithTheRealBest) {
     const Case& c = cases[i];
     const int n = c.board.n;
     const SubtreeKernel* kernel = FastKernelFor(n);
-    EXPECT_FALSE(
-        CutLookAhead(*kernel, c.board.data(), n, n * n, c.depth, c.colour, c.cutBound, c.childBound, 1)
-            .Active());
-    CutLookAhead ahead(*kernel, c.board.data(), n, n * n, c.depth, c.colour, c.cutBound, c.childBound, 4);
+    EXPECT_FALSE(CutLookAhead(*kernel, Question(c), 1).Active());
+    CutLookAhead ahead(*kernel, Question(c), 4);
     if (!ahead.Active()) continue;
     int32_t best = StartBest(c.colour);
     for (auto [x, y] : LegalMoves(c.board, c.colour)) {
@@ -256,17 +256,17 @@ TEST(CutLookAhead, EachAnswerIsTheKernelsWithTheRealBest) {
       if (GameResult(after.data(), n) != kGameOn) continue;  // a leaf, not asked for
       Case reply{after, Opponent(c.colour), c.depth - 1, c.childBound, best};
       const SearchAnswer expected = KernelCut(reply, reply.depth, best);
-      SearchAnswer a{0, 7, 7, 500};
-      ASSERT_TRUE(ahead.Take(x, y, a.value, a.x, a.y, a.leaves, nullptr)) << Describe(c);
-      a.leaves -= 500;
+      SearchAnswer a{0, 7, 7, 0};
+      int64_t shown = 500;
+      ASSERT_TRUE(ahead.Take(x, y, a, &shown, nullptr)) << Describe(c);
+      EXPECT_EQ(shown, 500 + a.leaves);
       ASSERT_EQ(a, expected) << Describe(c) << "move " << x << ", " << y;
       ++taken;
       if (a.x != -1 && Better(c.colour, a.value, best)) best = a.value;
       if (Stops(c.colour, a.value, c.cutBound)) break;
     }
-    int64_t leaves = 0;
-    int32_t v = 0, rx = 0, ry = 0;
-    EXPECT_FALSE(ahead.Take(n, n, v, rx, ry, leaves, nullptr)) << "no move there";
+    SearchAnswer none;
+    EXPECT_FALSE(ahead.Take(n, n, none, nullptr, nullptr)) << "no move there";
   }
   EXPECT_GE(taken, 100);
 }
@@ -330,10 +330,8 @@ TEST(ThreadedCut, CallerPumpsWhileWorkersRun) {
     int64_t leaves = 0;
     RecordingHost host(&leaves, 0);
     Pacer pacer(&host);
-    SearchAnswer a{0, 7, 7, 0};
-    a.value = ThreadedCut(*FastKernelFor(8), c.board.data(), 8, 64, c.depth, c.colour, a.x, a.y, c.cutBound,
-                          c.childBound, leaves, threads, &pacer);
-    a.leaves = leaves;
+    const SearchAnswer a = ThreadedCut(*FastKernelFor(8), Question(c), threads, &pacer, &leaves);
+    EXPECT_EQ(leaves, a.leaves);
     EXPECT_EQ(a, kernel);
     EXPECT_GT(host.pumps, 0);
     EXPECT_FALSE(host.offThread);
@@ -375,9 +373,7 @@ TEST(ThreadedCut, StopEndsEveryWorker) {
   int64_t leaves = 0;
   RecordingHost host(&leaves, 5);
   Pacer pacer(&host);
-  int32_t x = 0, y = 0;
-  ThreadedCut(*FastKernelFor(8), c.board.data(), 8, 64, c.depth, c.colour, x, y, c.cutBound, c.childBound,
-              leaves, 8, &pacer);
+  ThreadedCut(*FastKernelFor(8), Question(c), 8, &pacer, &leaves);
   const auto end = std::chrono::steady_clock::now();
   ASSERT_TRUE(host.stopAsked);
   EXPECT_TRUE(pacer.stopped());

@@ -67,12 +67,12 @@ TEST(ThreadedTurns, SameMoveValueAndCountAsOneThread) {
     char board[kBoardBytes] = {};
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x) board[CellIndex(x, y)] = kMid8[y][x] == '.' ? kEmpty : kMid8[y][x];
-    int32_t x = -1, y = -1;
-    int64_t leaves = 0;
     const int32_t depth = cut ? 7 : 5;
-    const int32_t value =
-        cut ? FastKernelFor(8)->Cut(board, 8, 64, depth, kBlack, x, y, -kTopBound, kTopBound, leaves, nullptr)
-            : FastKernelFor(8)->FullEveryLeaf(board, 8, 64, depth, kBlack, x, y, leaves, nullptr);
+    const SubtreeQuestion q = TopQuestion(board, 8, depth, kBlack);
+    const SearchAnswer kernel = cut ? FastKernelFor(8)->Cut(q, nullptr, nullptr)
+                                    : FastKernelFor(8)->FullEveryLeaf(q, nullptr, nullptr);
+    const int32_t x = kernel.x, y = kernel.y, value = kernel.value;
+    const int64_t leaves = kernel.leaves;
     ASSERT_NE(x, -1);
 
     setting.Set(1);

@@ -130,11 +130,8 @@ constexpr ThreadEntry kThreadEntries[] = {
 };
 
 SearchAnswer CutOnThreads(const BenchPosition& p, int32_t threads) {
-  SearchAnswer a;
-  const int32_t bound = TopCutBound(p.colour);
-  a.value = ThreadedCut(*FastKernelFor(p.n), p.board.data(), p.n, p.n * p.n, p.depth, p.colour, a.x, a.y,
-                        bound, -bound, a.leaves, threads, nullptr);
-  return a;
+  return ThreadedCut(*FastKernelFor(p.n), TopQuestion(p.board.data(), p.n, p.depth, p.colour), threads,
+                     nullptr, nullptr);
 }
 
 // The quickest of up to three runs; a run of over a second is not repeated.
@@ -235,14 +232,10 @@ std::vector<BenchPosition> DeepFullPositions() {
 }
 
 SearchAnswer FullAnswer(const BenchPosition& p, FullWay way, int32_t threads, KernelBuild build) {
-  SearchAnswer a;
   const SubtreeKernel* kernel = FastKernelFor(p.n, build);
-  const int32_t cells = p.n * p.n;
-  a.value = way == FullWay::kEveryLeaf ? kernel->FullEveryLeaf(p.board.data(), p.n, cells, p.depth, p.colour,
-                                                               a.x, a.y, a.leaves, nullptr)
-                                       : ThreadedFull(*kernel, p.board.data(), p.n, cells, p.depth, p.colour,
-                                                      a.x, a.y, a.leaves, threads, nullptr);
-  return a;
+  const SubtreeQuestion q = TopQuestion(p.board.data(), p.n, p.depth, p.colour);
+  return way == FullWay::kEveryLeaf ? kernel->FullEveryLeaf(q, nullptr, nullptr)
+                                    : ThreadedFull(*kernel, q, threads, nullptr, nullptr);
 }
 
 std::vector<BenchPosition> BenchPositions() {
@@ -250,22 +243,18 @@ std::vector<BenchPosition> BenchPositions() {
 }
 
 SearchAnswer SearchPosition(const BenchPosition& p, bool fast, KernelBuild build) {
-  SearchAnswer a;
-  const int32_t bound = TopCutBound(p.colour);
+  const SubtreeQuestion q = TopQuestion(p.board.data(), p.n, p.depth, p.colour);
   if (fast) {
     const SubtreeKernel* kernel = FastKernelFor(p.n, build);
-    a.value =
-        p.cut ? kernel->Cut(p.board.data(), p.n, p.n * p.n, p.depth, p.colour, a.x, a.y, bound, -bound,
-                            a.leaves, nullptr)
-              : kernel->Full(p.board.data(), p.n, p.n * p.n, p.depth, p.colour, a.x, a.y, a.leaves, nullptr);
-    return a;
+    return p.cut ? kernel->Cut(q, nullptr, nullptr) : kernel->Full(q, nullptr, nullptr);
   }
+  SearchAnswer a;
   std::array<char, kBoardBytes> board = p.board;
   int32_t cellScore[kBoardBytes];
   SearchSettings settings;
   settings.progressDepth = p.depth;
   SearchContext ctx(board.data(), p.n, p.n * p.n, cellScore, &a.leaves, &settings);
-  a.value = p.cut ? CutSearch(ctx, p.depth, p.colour, a.x, a.y, bound, -bound)
+  a.value = p.cut ? CutSearch(ctx, p.depth, p.colour, a.x, a.y, q.cutBound, q.childBound)
                   : FullSearch(ctx, p.depth, p.colour, a.x, a.y);
   return a;
 }

@@ -139,19 +139,15 @@ ArgsOutcome ParseSearchArgs(const std::vector<std::string>& args, SearchOptions&
 SearchAnswer RunSearch(const SearchOptions& options, Position& pos, std::ostream& events) {
   const int32_t n = pos.n;
   const int32_t cellCount = n * n;
-  const int32_t cutBound = TopCutBound(options.side);
-  const int32_t childBound = -cutBound;
+  const SubtreeQuestion q = TopQuestion(pos.board.data(), n, options.depth, options.side);
   const SubtreeKernel* kernel = FastKernelFor(n);
   const bool displays = options.progress || options.trace || options.scores || options.cells;
 
   SearchAnswer r;
   if (kernel && !displays) {
     const int32_t threads = options.threads > 0 ? options.threads : DefaultThreads();
-    r.value = options.full ? ThreadedFull(*kernel, pos.board.data(), n, cellCount, options.depth,
-                                          options.side, r.x, r.y, r.leaves, threads, nullptr)
-                           : ThreadedCut(*kernel, pos.board.data(), n, cellCount, options.depth, options.side,
-                                         r.x, r.y, cutBound, childBound, r.leaves, threads, nullptr);
-    return r;
+    return options.full ? ThreadedFull(*kernel, q, threads, nullptr, nullptr)
+                        : ThreadedCut(*kernel, q, threads, nullptr, nullptr);
   }
 
   SearchSettings settings;
@@ -165,7 +161,7 @@ SearchAnswer RunSearch(const SearchOptions& options, Position& pos, std::ostream
   ctx.host = &printer;
   ctx.kernel = kernel;
   r.value = options.full ? FullSearch(ctx, options.depth, options.side, r.x, r.y)
-                         : CutSearch(ctx, options.depth, options.side, r.x, r.y, cutBound, childBound);
+                         : CutSearch(ctx, options.depth, options.side, r.x, r.y, q.cutBound, q.childBound);
   return r;
 }
 

@@ -47,12 +47,16 @@ __attribute__((always_inline)) constexpr bool Stops(char colour, int32_t value, 
 }
 
 // What a search gives back: the value, the chosen cell (-1, -1 when no move
-// is chosen) and the number of leaves evaluated.
+// is chosen) and the number of leaves evaluated; from CutInterval also the
+// range of childBounds [lo, hi] for which the answer holds. Two answers are
+// the same when the first four are.
 struct SearchAnswer {
   int32_t value = 0;
   int32_t x = -1;
   int32_t y = -1;
   int64_t leaves = 0;
+  int32_t lo = 0;
+  int32_t hi = 0;
   bool operator==(const SearchAnswer& o) const {
     return value == o.value && x == o.x && y == o.y && leaves == o.leaves;
   }
@@ -196,36 +200,66 @@ struct SharedSearch {
 // own. (Calls without SharedSearch are each a search of their own.)
 uint32_t NewSearchNumber();
 
+// One subtree search asked of a kernel or of a threaded driver: the
+// position, the side to move and the bounds, each by name.
+//
+// depth counts the plies below this position's moves, as the searches of
+// the game count it: at depth 0 every move is a leaf, at depth d a move's
+// reply is searched at depth d - 1, and a move that fills the board is a
+// leaf at any depth. The same question for the reply of a move is
+// Reply(childBoard, best).
+struct SubtreeQuestion {
+  const char* board = nullptr;  // 400 bytes, read only
+  int32_t n = 0;                // board size
+  int32_t cellCount = 0;        // n * n as the game set it up
+  int32_t depth = 0;
+  char colour = kBlack;  // the side to move
+  // The cut search's bounds (the full search reads neither): every tried
+  // move's score is compared with cutBound, and childBound is handed to
+  // every reply as its cutBound.
+  int32_t cutBound = 0;
+  int32_t childBound = 0;
+
+  // The question of the reply to a move, played on childBoard, when this
+  // invocation's best is best at that move.
+  SubtreeQuestion Reply(const char* childBoard, int32_t best) const {
+    return {childBoard, n, cellCount, depth - 1, Opponent(colour), childBound, best};
+  }
+};
+
+// The question of a top-level search of board for colour: for the cut
+// search the bounds ComputerMove passes (the full search reads none).
+inline SubtreeQuestion TopQuestion(const char* board, int32_t n, int32_t depth, char colour) {
+  return {board, n, n * n, depth, colour, TopCutBound(colour), -TopCutBound(colour)};
+}
+
+// The kernel's searches and the threaded drivers take `shown`, where the
+// host keeps the leaf count it shows (may be null): raised as the search
+// goes, current before every pacer tick, and by the answer's leaves at the
+// end. The answer's own leaves are those of this search alone.
 class SubtreeKernel {
  public:
   virtual ~SubtreeKernel() = default;
-  // The value, the choice and the leaf count, added to leaves: FullCount
-  // and then FullValue.
-  virtual int32_t Full(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                       int32_t& bestX, int32_t& bestY, int64_t& leaves, Pacer* pacer) const = 0;
+  // The value, the choice and the leaf count: FullCount and then
+  // FullValue.
+  virtual SearchAnswer Full(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) const = 0;
   // The same answer from a search that evaluates every leaf.
-  virtual int32_t FullEveryLeaf(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                                int32_t& bestX, int32_t& bestY, int64_t& leaves, Pacer* pacer) const = 0;
-  // The full search's leaf count alone, from the shape of the tree, added
-  // to leaves; leaves is kept current before every pacer tick. With shared,
-  // the count is also added to shared->leaves as it goes (every few
+  virtual SearchAnswer FullEveryLeaf(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) const = 0;
+  // The full search's leaf count alone, from the shape of the tree. With
+  // shared, the count is also added to shared->leaves as it goes (every few
   // thousand positions, the rest at the end).
-  virtual void FullCount(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                         int64_t& leaves, Pacer* pacer, SharedSearch* shared) const = 0;
-  // The full search's value and choice, without its leaf count.
-  virtual int32_t FullValue(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                            int32_t& bestX, int32_t& bestY, Pacer* pacer, SharedSearch* shared) const = 0;
+  virtual int64_t FullCount(const SubtreeQuestion& q, Pacer* pacer, SharedSearch* shared,
+                            int64_t* shown) const = 0;
+  // The full search's value and choice, without its leaf count (0).
+  virtual SearchAnswer FullValue(const SubtreeQuestion& q, Pacer* pacer, SharedSearch* shared) const = 0;
   // The full search's value within alpha < beta: exact when it lies
   // strictly between them; when it is at most alpha, a number r <= alpha
   // with value <= r; when it is at least beta, a number r >= beta with
-  // value >= r. Exactly the starting best (-kStartBest for black,
-  // +kStartBest for white) when the search chooses no move, whatever the
-  // window.
-  virtual int32_t FullWindow(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                             int32_t alpha, int32_t beta, Pacer* pacer, SharedSearch* shared) const = 0;
-  virtual int32_t Cut(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                      int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound, int64_t& leaves,
-                      Pacer* pacer) const = 0;
+  // value >= r. Exactly the starting best (StartBest) when the search
+  // chooses no move, whatever the window.
+  virtual int32_t FullWindow(const SubtreeQuestion& q, int32_t alpha, int32_t beta, Pacer* pacer,
+                             SharedSearch* shared) const = 0;
+  virtual SearchAnswer Cut(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) const = 0;
   // Cut, recording also the range [lo, hi] of childBound over which the
   // answer stays the same: for any childBound in it, Cut gives exactly this
   // value, choice and leaf count. The range always holds childBound. This
@@ -234,9 +268,7 @@ class SubtreeKernel {
   // (Defined in Search.cpp, not here: a body in this header would be
   // compiled into every kernel build too, and the linker might keep a copy
   // built for a newer processor.)
-  virtual int32_t CutInterval(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                              int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound,
-                              int64_t& leaves, int32_t& lo, int32_t& hi, Pacer* pacer) const;
+  virtual SearchAnswer CutInterval(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) const;
 };
 
 }  // namespace reversi

@@ -20,24 +20,21 @@ namespace reversi {
 
 namespace builds {
 
-int32_t SearchCopy(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                   int32_t& bestX, int32_t& bestY, bool cut, int32_t cutBound, int32_t childBound,
-                   int64_t& leaves, Pacer* pacer) {
+SearchAnswer SearchCopy(const SubtreeQuestion& q, bool cut, Pacer* pacer, int64_t* shown) {
   char copy[kBoardBytes];
-  std::memcpy(copy, board, kBoardBytes);
+  std::memcpy(copy, q.board, kBoardBytes);
   int32_t cellScore[kBoardBytes];
   SearchSettings settings;
   settings.progressDepth = -1;
-  SearchContext ctx;
-  ctx.board = copy;
-  ctx.n = n;
-  ctx.cellCount = cellCount;
-  ctx.cellScore = cellScore;
-  ctx.boardsThought = &leaves;
-  ctx.settings = &settings;
+  const int64_t start = shown ? *shown : 0;
+  int64_t leaves = start;
+  SearchContext ctx(copy, q.n, q.cellCount, cellScore, shown ? shown : &leaves, &settings);
   ctx.pacer = pacer;
-  return cut ? CutSearch(ctx, depth, colour, bestX, bestY, cutBound, childBound)
-             : FullSearch(ctx, depth, colour, bestX, bestY);
+  SearchAnswer a;
+  a.value = cut ? CutSearch(ctx, q.depth, q.colour, a.x, a.y, q.cutBound, q.childBound)
+                : FullSearch(ctx, q.depth, q.colour, a.x, a.y);
+  a.leaves = *ctx.boardsThought - start;
+  return a;
 }
 
 }  // namespace builds

@@ -51,102 +51,88 @@ bool Load(const char* board, char colour, typename G::Pos& p) {
   return true;
 }
 
+// The answer's cell from a bit index, -1 for none.
+template <class G>
+SearchAnswer AnswerOf(int32_t value, int cell, int64_t leaves) {
+  SearchAnswer a;
+  a.value = value;
+  a.x = cell < 0 ? -1 : G::CellX(cell);
+  a.y = cell < 0 ? -1 : G::CellY(cell);
+  a.leaves = leaves;
+  return a;
+}
+
 template <class G>
 class BitKernel final : public SubtreeKernel {
  public:
-  int32_t Full(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour, int32_t& bestX,
-               int32_t& bestY, int64_t& leaves, Pacer* pacer) const override {
-    bestX = bestY = -1;
-    FullCount(board, n, cellCount, depth, colour, leaves, pacer, nullptr);
-    if (pacer && pacer->stopped()) return StartBest(colour);
-    return FullValue(board, n, cellCount, depth, colour, bestX, bestY, pacer, nullptr);
+  SearchAnswer Full(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) const override {
+    const int64_t leaves = FullCount(q, pacer, nullptr, shown);
+    if (pacer && pacer->stopped()) return AnswerOf<G>(StartBest(q.colour), -1, leaves);
+    SearchAnswer a = FullValue(q, pacer, nullptr);
+    a.leaves = leaves;
+    return a;
   }
 
-  int32_t FullEveryLeaf(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                        int32_t& bestX, int32_t& bestY, int64_t& leaves, Pacer* pacer) const override {
-    return Run<false>(board, n, cellCount, depth, colour, bestX, bestY, 0, 0, leaves, pacer);
+  SearchAnswer FullEveryLeaf(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) const override {
+    return Run<bits::Variant::kFull>(q, pacer, shown);
   }
 
-  void FullCount(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour, int64_t& leaves,
-                 Pacer* pacer, SharedSearch* shared) const override {
+  int64_t FullCount(const SubtreeQuestion& q, Pacer* pacer, SharedSearch* shared,
+                    int64_t* shown) const override {
     typename G::Pos p;
-    if (n != G::kSize || !Load<G>(board, colour, p)) {
-      int32_t x, y;
-      builds::SearchCopy(board, n, cellCount, depth, colour, x, y, false, 0, 0, leaves, pacer);
-      return;
-    }
-    bits::ShortcutRun run = Shortcut(cellCount, pacer, shared);
-    run.leaves = leaves;
-    run.published = leaves;
-    run.leavesOut = &leaves;
-    bits::CountTree<G>(run, p, depth, colour == kBlack);
+    if (!Load(q, p)) return builds::SearchCopy(q, false, pacer, shown).leaves;
+    const int64_t start = shown ? *shown : 0;
+    int64_t unshown = 0;
+    bits::ShortcutRun run = Shortcut(q.cellCount, pacer, shared);
+    run.leaves = start;
+    run.published = start;
+    run.leavesOut = shown ? shown : &unshown;
+    bits::CountTree<G>(run, p, q.depth, q.colour == kBlack);
     bits::Publish(run);
-    leaves = run.leaves;
+    if (shown) *shown = run.leaves;
+    return run.leaves - start;
   }
 
-  int32_t FullValue(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                    int32_t& bestX, int32_t& bestY, Pacer* pacer, SharedSearch* shared) const override {
+  SearchAnswer FullValue(const SubtreeQuestion& q, Pacer* pacer, SharedSearch* shared) const override {
     typename G::Pos p;
-    if (n != G::kSize || !Load<G>(board, colour, p)) {
-      int64_t leaves = 0;
-      return builds::SearchCopy(board, n, cellCount, depth, colour, bestX, bestY, false, 0, 0, leaves, pacer);
+    if (!Load(q, p)) {
+      SearchAnswer a = builds::SearchCopy(q, false, pacer, nullptr);
+      a.leaves = 0;
+      return a;
     }
-    bits::ShortcutRun run = Shortcut(cellCount, pacer, shared);
+    bits::ShortcutRun run = Shortcut(q.cellCount, pacer, shared);
     int cell = -1;
-    const int32_t value = colour == kBlack ? bits::RootValue<G, true>(run, p, depth, cell)
-                                           : bits::RootValue<G, false>(run, p, depth, cell);
-    bestX = cell < 0 ? -1 : G::CellX(cell);
-    bestY = cell < 0 ? -1 : G::CellY(cell);
-    return value;
+    const int32_t value = q.colour == kBlack ? bits::RootValue<G, true>(run, p, q.depth, cell)
+                                             : bits::RootValue<G, false>(run, p, q.depth, cell);
+    return AnswerOf<G>(value, cell, 0);
   }
 
-  int32_t FullWindow(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                     int32_t alpha, int32_t beta, Pacer* pacer, SharedSearch* shared) const override {
+  int32_t FullWindow(const SubtreeQuestion& q, int32_t alpha, int32_t beta, Pacer* pacer,
+                     SharedSearch* shared) const override {
     typename G::Pos p;
-    if (n != G::kSize || !Load<G>(board, colour, p)) {
-      int32_t x, y;
-      int64_t leaves = 0;
-      return builds::SearchCopy(board, n, cellCount, depth, colour, x, y, false, 0, 0, leaves, pacer);
-    }
-    bits::ShortcutRun run = Shortcut(cellCount, pacer, shared);
-    return colour == kBlack ? bits::WindowValue<G, true>(run, p, depth, alpha, beta)
-                            : bits::WindowValue<G, false>(run, p, depth, alpha, beta);
+    if (!Load(q, p)) return builds::SearchCopy(q, false, pacer, nullptr).value;
+    bits::ShortcutRun run = Shortcut(q.cellCount, pacer, shared);
+    return q.colour == kBlack ? bits::WindowValue<G, true>(run, p, q.depth, alpha, beta)
+                              : bits::WindowValue<G, false>(run, p, q.depth, alpha, beta);
   }
 
-  int32_t Cut(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour, int32_t& bestX,
-              int32_t& bestY, int32_t cutBound, int32_t childBound, int64_t& leaves,
-              Pacer* pacer) const override {
-    return Run<true>(board, n, cellCount, depth, colour, bestX, bestY, cutBound, childBound, leaves, pacer);
+  SearchAnswer Cut(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) const override {
+    return Run<bits::Variant::kCut>(q, pacer, shown);
   }
 
-  int32_t CutInterval(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                      int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound, int64_t& leaves,
-                      int32_t& lo, int32_t& hi, Pacer* pacer) const override {
+  SearchAnswer CutInterval(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) const override {
     typename G::Pos p;
-    if (n != G::kSize || !Load<G>(board, colour, p))
-      return SubtreeKernel::CutInterval(board, n, cellCount, depth, colour, bestX, bestY, cutBound,
-                                        childBound, leaves, lo, hi, pacer);
-    bits::SearchRun run;
-    run.leaves = leaves;
-    run.leavesOut = &leaves;
-    run.pacer = pacer;
-    run.cellCount = cellCount;
-    bits::BoundRange range;
-    run.range = &range;
-    int cell = -1;
-    constexpr bits::Variant kV = bits::Variant::kRangeReply;
-    const int32_t value = colour == kBlack
-                              ? bits::SearchNode<G, kV, true>(run, p, depth, cell, cutBound, childBound)
-                              : bits::SearchNode<G, kV, false>(run, p, depth, cell, cutBound, childBound);
-    leaves = run.leaves;
-    lo = range.lo;
-    hi = range.hi;
-    bestX = cell < 0 ? -1 : G::CellX(cell);
-    bestY = cell < 0 ? -1 : G::CellY(cell);
-    return value;
+    if (!Load(q, p)) return SubtreeKernel::CutInterval(q, pacer, shown);
+    return Run<bits::Variant::kRangeReply>(q, pacer, shown);
   }
 
  private:
+  // Reads the question's board for its side; false when it is no board of
+  // this kernel's size or cannot be put into bitboards.
+  static bool Load(const SubtreeQuestion& q, typename G::Pos& p) {
+    return q.n == G::kSize && reversi::Load<G>(q.board, q.colour, p);
+  }
+
   static bits::ShortcutRun Shortcut(int32_t cellCount, Pacer* pacer, SharedSearch* shared) {
     bits::ShortcutRun run;
     run.pacer = pacer;
@@ -156,28 +142,30 @@ class BitKernel final : public SubtreeKernel {
     return run;
   }
 
-  template <bool kCut>
-  static int32_t Run(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                     int32_t& bestX, int32_t& bestY, int32_t cutBound, int32_t childBound, int64_t& leaves,
-                     Pacer* pacer) {
+  // The one search in the variant kV (kFull, kCut or kRangeReply, the last
+  // with the range of childBound measured).
+  template <bits::Variant kV>
+  static SearchAnswer Run(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) {
     typename G::Pos p;
-    if (n != G::kSize || !Load<G>(board, colour, p))
-      return builds::SearchCopy(board, n, cellCount, depth, colour, bestX, bestY, kCut, cutBound, childBound,
-                                leaves, pacer);
+    if (!Load(q, p)) return builds::SearchCopy(q, bits::Cuts(kV), pacer, shown);
+    const int64_t start = shown ? *shown : 0;
+    int64_t unshown = 0;
     bits::SearchRun run;
-    run.leaves = leaves;
-    run.leavesOut = &leaves;
+    run.leaves = start;
+    run.leavesOut = shown ? shown : &unshown;
     run.pacer = pacer;
-    run.cellCount = cellCount;
+    run.cellCount = q.cellCount;
+    bits::BoundRange range;
+    run.range = &range;
     int cell = -1;
-    constexpr bits::Variant kV = kCut ? bits::Variant::kCut : bits::Variant::kFull;
-    const int32_t value = colour == kBlack
-                              ? bits::SearchNode<G, kV, true>(run, p, depth, cell, cutBound, childBound)
-                              : bits::SearchNode<G, kV, false>(run, p, depth, cell, cutBound, childBound);
-    leaves = run.leaves;
-    bestX = cell < 0 ? -1 : G::CellX(cell);
-    bestY = cell < 0 ? -1 : G::CellY(cell);
-    return value;
+    const int32_t value =
+        q.colour == kBlack ? bits::SearchNode<G, kV, true>(run, p, q.depth, cell, q.cutBound, q.childBound)
+                           : bits::SearchNode<G, kV, false>(run, p, q.depth, cell, q.cutBound, q.childBound);
+    if (shown) *shown = run.leaves;
+    SearchAnswer a = AnswerOf<G>(value, cell, run.leaves - start);
+    a.lo = range.lo;
+    a.hi = range.hi;
+    return a;
   }
 };
 

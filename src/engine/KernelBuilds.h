@@ -45,8 +45,7 @@ struct Avx2Kernels {
 
 // The cell-by-cell search on a copy of board, for a board the bitboards
 // cannot hold.
-int32_t SearchCopy(const char* board, int32_t n, int32_t cellCount, int32_t depth, char colour,
-                   int32_t& bestX, int32_t& bestY, bool cut, int32_t cutBound, int32_t childBound,
-                   int64_t& leaves, Pacer* pacer);
+// (cut: the cut search, else the full search; shown as for the kernels.)
+SearchAnswer SearchCopy(const SubtreeQuestion& q, bool cut, Pacer* pacer, int64_t* shown);
 
 }  // namespace reversi::builds

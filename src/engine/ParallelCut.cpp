@@ -19,18 +19,13 @@ namespace {
 // depth left; below that its replies are too small to be worth handing out.
 constexpr int32_t kMinSplitDepth = 5;
 
-// One search of a reply, with the childBound it was given and the range of
-// childBounds for which its answer holds.
+// One search of a reply, with the childBound it was given (guess); the
+// answer's range is that of the childBounds for which it holds.
 struct Result {
   int32_t guess;
-  int32_t value;
-  int32_t replyX;  // the reply's choice, -1 when it chose none
-  int32_t replyY;
-  int64_t leaves;
-  int32_t lo;
-  int32_t hi;
-  bool eligible() const { return replyX != -1; }
-  bool Holds(int32_t bound) const { return lo <= bound && bound <= hi; }
+  SearchAnswer answer;
+  bool eligible() const { return answer.x != -1; }
+  bool Holds(int32_t bound) const { return answer.lo <= bound && bound <= answer.hi; }
 };
 
 struct Task;
@@ -44,7 +39,7 @@ struct Move {
   // Once the move is taken: its answer, and at the first level the leaves
   // of its whole subtree.
   bool taken = false;
-  Result answer{};
+  SearchAnswer answer{};
 };
 
 struct Task {
@@ -97,14 +92,6 @@ class TaskHost final : public SearchHost {
   const std::atomic<bool>& cancel_;
 };
 
-// Gives the pacer one reading of the clock, so that its host gets its
-// events run once the interval has passed.
-bool PumpPacer(Pacer* pacer) {
-  for (uint32_t i = 0; i < Pacer::kNodesPerClockRead; ++i)
-    if (pacer->TickStopped()) return true;
-  return pacer->stopped();
-}
-
 class CutDriver {
  public:
   CutDriver(const SubtreeKernel& kernel, int32_t n, int32_t cellCount, CutTrial* trial)
@@ -112,9 +99,13 @@ class CutDriver {
 
   // Lays out the line of first moves from the position; false when there
   // is nothing to split.
-  bool Build(const char* board, int32_t depth, char colour, int32_t cutBound, int32_t childBound) {
+  bool Build(const SubtreeQuestion& q) {
     std::array<char, kBoardBytes> position;
-    std::memcpy(position.data(), board, kBoardBytes);
+    std::memcpy(position.data(), q.board, kBoardBytes);
+    int32_t depth = q.depth;
+    char colour = q.colour;
+    int32_t cutBound = q.cutBound;
+    int32_t childBound = q.childBound;
     for (;;) {
       Node node;
       node.depth = depth;
@@ -135,7 +126,7 @@ class CutDriver {
             int32_t cellScore[kBoardBytes];
             const int32_t v = Evaluate(m.board.data(), n_, cellCount_, cellScore);
             // A leaf: always eligible, whatever the bounds.
-            m.results.push_back({node.best, v, 0, 0, 1, INT32_MIN, INT32_MAX});
+            m.results.push_back({node.best, {v, 0, 0, 1, INT32_MIN, INT32_MAX}});
           }
           node.moves.push_back(std::move(m));
         }
@@ -174,11 +165,10 @@ class CutDriver {
 
       TaskHost host(stop_, task->cancel);
       Pacer pacer(&host);
-      int64_t leaves = 0;
-      int32_t x = -1, y = -1, lo = 0, hi = 0;
-      const int32_t value =
-          kernel_.CutInterval(move.board.data(), n_, cellCount_, node.depth - 1, Opponent(node.colour), x, y,
-                              node.childBound, task->guess, leaves, lo, hi, &pacer);
+      const SubtreeQuestion q{
+          move.board.data(), n_,         cellCount_, node.depth - 1, Opponent(node.colour),
+          node.childBound,   task->guess};
+      const SearchAnswer answer = kernel_.CutInterval(q, &pacer, nullptr);
 
       lock.lock();
       Move& owner = nodes_[task->level].moves[task->move];
@@ -186,7 +176,7 @@ class CutDriver {
       const int32_t guess = task->guess;
       Drop(task);
       if (wanted) {
-        owner.results.push_back({guess, value, x, y, leaves, lo, hi});
+        owner.results.push_back({guess, answer});
         Advance();
       }
       wake_.notify_all();
@@ -205,7 +195,7 @@ class CutDriver {
   // answer; the pacer (may be null) is kept going meanwhile, with `leaves`
   // showing base plus what is taken inside the move so far. False when
   // there is no such move or the search stopped first.
-  bool WaitTaken(int32_t x, int32_t y, Result& answer, int64_t& leaves, Pacer* pacer) {
+  bool WaitTaken(int32_t x, int32_t y, SearchAnswer& answer, int64_t* shown, Pacer* pacer) {
     std::unique_lock<std::mutex> lock(mutex_);
     const Node& root = nodes_[0];
     int32_t j = 0;
@@ -213,7 +203,7 @@ class CutDriver {
     while (j < count && (root.moves[j].x != x || root.moves[j].y != y)) ++j;
     if (j == count) return false;
     const Move& move = root.moves[j];
-    const int64_t base = leaves;
+    const int64_t base = shown ? *shown : 0;
     for (;;) {
       if (move.taken) break;
       if (Stopped() || root.done) return false;
@@ -223,7 +213,7 @@ class CutDriver {
       const int64_t inside =
           root.next == j ? committed_.load(std::memory_order_relaxed) - root.takenLeaves : 0;
       lock.unlock();
-      leaves = base + inside;
+      if (shown) *shown = base + inside;
       const bool stop = PumpPacer(pacer);
       lock.lock();
       if (stop) {
@@ -232,16 +222,14 @@ class CutDriver {
       }
     }
     answer = move.answer;
-    leaves = base + answer.leaves;
+    if (shown) *shown = base + answer.leaves;
     return true;
   }
 
-  int32_t Answer(int32_t& bestX, int32_t& bestY) {
+  // The answer of the first level, once it is done.
+  SearchAnswer Answer() {
     std::lock_guard<std::mutex> lock(mutex_);
-    const Node& root = nodes_[0];
-    bestX = root.chosen < 0 ? -1 : root.moves[root.chosen].x;
-    bestY = root.chosen < 0 ? -1 : root.moves[root.chosen].y;
-    return root.best;
+    return AnswerOf(nodes_[0], Committed());
   }
 
   ~CutDriver() {
@@ -249,6 +237,16 @@ class CutDriver {
   }
 
  private:
+  // A level's best and choice as an answer with the given leaves.
+  static SearchAnswer AnswerOf(const Node& node, int64_t leaves) {
+    SearchAnswer a;
+    a.value = node.best;
+    a.x = node.chosen < 0 ? -1 : node.moves[node.chosen].x;
+    a.y = node.chosen < 0 ? -1 : node.moves[node.chosen].y;
+    a.leaves = leaves;
+    return a;
+  }
+
   bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
 
   void StopLocked() {
@@ -285,9 +283,7 @@ class CutDriver {
       if (j == 0 && level < last_) {
         const Node& below = nodes_[level + 1];
         if (!below.done) return;
-        move.answer.value = below.best;
-        move.answer.replyX = below.chosen < 0 ? -1 : below.moves[below.chosen].x;
-        move.answer.replyY = below.chosen < 0 ? -1 : below.moves[below.chosen].y;
+        move.answer = AnswerOf(below, 0);
       } else {
         const Result* r = Find(move, node.best);
         if (!r && trial_ && trial_->awaitAhead && Searching(move)) return;
@@ -296,9 +292,9 @@ class CutDriver {
           if (Ensure(level, j, node.best) && again && trial_) ++trial_->searchedAgain;
           return;
         }
-        move.answer = *r;
+        move.answer = r->answer;
         if (trial_ && r->guess != node.best) ++trial_->takenAhead;
-        committed_.fetch_add(r->leaves, std::memory_order_relaxed);
+        committed_.fetch_add(r->answer.leaves, std::memory_order_relaxed);
       }
       // Everything counted since the level's last move was taken belongs to
       // this move; at the first level that is its whole subtree.
@@ -307,7 +303,7 @@ class CutDriver {
       node.takenLeaves = committed;
       move.taken = true;
       const int32_t value = move.answer.value;
-      if (move.answer.eligible() && Better(node.colour, value, node.best)) {
+      if (move.answer.x != -1 && Better(node.colour, value, node.best)) {
         node.best = value;
         node.chosen = j;
       }
@@ -395,7 +391,7 @@ class CutDriver {
         if (!r && !m.results.empty()) r = &m.results.back();
         // Not searched yet: expected not to change the best.
         if (!r) continue;
-        value = r->value;
+        value = r->answer.value;
         eligible = r->eligible();
       }
       if (eligible && Better(node.colour, value, best)) {
@@ -451,35 +447,26 @@ class CutDriver {
 
 }  // namespace
 
-int32_t ThreadedCut(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
-                    int32_t depth, char colour, int32_t& bestX, int32_t& bestY, int32_t cutBound,
-                    int32_t childBound, int64_t& leaves, int32_t threads, Pacer* pacer) {
-  return ThreadedCut(kernel, board, n, cellCount, depth, colour, bestX, bestY, cutBound, childBound, leaves,
-                     threads, pacer, nullptr);
-}
+SearchAnswer ThreadedCut(const SubtreeKernel& kernel, const SubtreeQuestion& q, int32_t threads, Pacer* pacer,
+                         int64_t* shown, CutTrial* trial) {
+  const bool splits = threads > 1 && q.depth >= kMinSplitDepth &&
+                      (q.colour == kBlack || q.colour == kWhite) && !(pacer && pacer->stopped());
+  CutDriver driver(kernel, q.n, q.cellCount, trial);
+  if (!splits || !driver.Build(q)) return kernel.Cut(q, pacer, shown);
 
-int32_t ThreadedCut(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
-                    int32_t depth, char colour, int32_t& bestX, int32_t& bestY, int32_t cutBound,
-                    int32_t childBound, int64_t& leaves, int32_t threads, Pacer* pacer, CutTrial* trial) {
-  const bool splits = threads > 1 && depth >= kMinSplitDepth && (colour == kBlack || colour == kWhite) &&
-                      !(pacer && pacer->stopped());
-  CutDriver driver(kernel, n, cellCount, trial);
-  if (!splits || !driver.Build(board, depth, colour, cutBound, childBound))
-    return kernel.Cut(board, n, cellCount, depth, colour, bestX, bestY, cutBound, childBound, leaves, pacer);
-
-  const int64_t before = leaves;
+  const int64_t before = shown ? *shown : 0;
   if (pacer) {
     ParallelFor(
         threads, threads, [&](int32_t) { driver.Work(); },
         [&] {
-          leaves = before + driver.Committed();
+          if (shown) *shown = before + driver.Committed();
           if (PumpPacer(pacer)) driver.Stop();
         });
   } else {
     ParallelFor(threads, threads, [&](int32_t) { driver.Work(); });
   }
-  leaves = before + driver.Committed();
-  return driver.Answer(bestX, bestY);
+  if (shown) *shown = before + driver.Committed();
+  return driver.Answer();
 }
 
 struct CutLookAhead::Impl {
@@ -488,12 +475,10 @@ struct CutLookAhead::Impl {
   WorkerThread workers;
 };
 
-CutLookAhead::CutLookAhead(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
-                           int32_t depth, char colour, int32_t cutBound, int32_t childBound,
-                           int32_t threads) {
-  if (threads <= 1 || depth < kMinSplitDepth || (colour != kBlack && colour != kWhite)) return;
-  impl_ = std::make_unique<Impl>(kernel, n, cellCount);
-  if (!impl_->driver.Build(board, depth, colour, cutBound, childBound)) {
+CutLookAhead::CutLookAhead(const SubtreeKernel& kernel, const SubtreeQuestion& q, int32_t threads) {
+  if (threads <= 1 || q.depth < kMinSplitDepth || (q.colour != kBlack && q.colour != kWhite)) return;
+  impl_ = std::make_unique<Impl>(kernel, q.n, q.cellCount);
+  if (!impl_->driver.Build(q)) {
     impl_.reset();
     return;
   }
@@ -510,14 +495,8 @@ CutLookAhead::~CutLookAhead() {
 
 bool CutLookAhead::Active() const { return impl_ != nullptr; }
 
-bool CutLookAhead::Take(int32_t x, int32_t y, int32_t& value, int32_t& replyX, int32_t& replyY,
-                        int64_t& leaves, Pacer* pacer) {
-  Result answer;
-  if (!impl_ || !impl_->driver.WaitTaken(x, y, answer, leaves, pacer)) return false;
-  value = answer.value;
-  replyX = answer.replyX;
-  replyY = answer.replyY;
-  return true;
+bool CutLookAhead::Take(int32_t x, int32_t y, SearchAnswer& answer, int64_t* shown, Pacer* pacer) {
+  return impl_ && impl_->driver.WaitTaken(x, y, answer, shown, pacer);
 }
 
 }  // namespace reversi

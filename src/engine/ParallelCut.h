@@ -26,65 +26,63 @@
 
 namespace reversi {
 
-// The cut search of board (n x n, colour to move) with the given bounds, on
-// up to `threads` threads.
+struct CutTrial;
+
+// The cut search of the question on up to `threads` threads.
 //
-// - The value, bestX/bestY and the leaves added to `leaves` are exactly
-//   those of kernel.Cut with the same arguments.
+// - The answer is exactly kernel.Cut's for the same question.
 // - threads <= 1 is kernel.Cut itself, on the calling thread, with the same
 //   pacer; no thread is started. Small subtrees are searched that way too.
-// - Otherwise the work runs on worker threads. `leaves` is written only by
-//   the calling thread: while the workers run it holds the count of the
-//   moves taken so far (plus what it held at the call), and at the end the
-//   full count.
+// - Otherwise the work runs on worker threads. shown (may be null) is
+//   written only by the calling thread: while the workers run it holds the
+//   count of the moves taken so far (plus what it held at the call), and at
+//   the end that plus the answer's leaves.
 // - pacer (may be null): when given, the calling thread runs no search
 //   itself but keeps the pacer going, so that its host (the window) has its
-//   events run about every Pacer::kPumpInterval and `leaves` is current
-//   when it does. Once pacer->TickStopped() returns true (Pacer::stopped(), the
+//   events run about every Pacer::kPumpInterval and shown is current when
+//   it does. Once pacer->TickStopped() returns true (Pacer::stopped(), the
 //   program is closing), every worker unwinds within 0.2 s and the call
 //   returns what it had; the answer is then of no use, as with the kernel.
 //   The workers never touch the pacer.
 // - No worker outlives the call.
-int32_t ThreadedCut(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
-                    int32_t depth, char colour, int32_t& bestX, int32_t& bestY, int32_t cutBound,
-                    int32_t childBound, int64_t& leaves, int32_t threads, Pacer* pacer);
+// - trial: a test seam (CutTrial below), null in the program.
+SearchAnswer ThreadedCut(const SubtreeKernel& kernel, const SubtreeQuestion& q, int32_t threads, Pacer* pacer,
+                         int64_t* shown, CutTrial* trial = nullptr);
 
 // An invocation searched ahead while its caller goes through its cells one
 // by one (the top level of a search shown in the window): workers search
 // its moves in scan order, as ThreadedCut does, from the moment it is made.
 //
 // - Take gives the answer for the move at (x, y) exactly as kernel.Cut on
-//   the position after the move would, with the invocation's childBound as
-//   cutBound and its best at that move as childBound, provided the caller
+//   the question of the move's reply would (SubtreeQuestion::Reply, with
+//   the invocation's best at that move), provided the caller
 //   took every earlier legal move of the invocation from here (with the
 //   same answers that a search of its own would have given) and the move's
 //   reply would not be a leaf. It waits until the workers have the move,
-//   keeping the pacer going (as ThreadedCut does) with `leaves` raised by
-//   what is counted inside the move so far, and adds the move's leaves to
-//   `leaves`. False when there is no answer to give (no such move, or the
+//   keeping the pacer going (as ThreadedCut does) with shown (may be null)
+//   raised by what is counted inside the move so far, and adds the move's
+//   leaves to shown. False when there is no answer to give (no such move, or the
 //   program is closing): the caller then searches the move itself.
 // - Destroying it stops the workers and waits for them; the caller does so
 //   as soon as it searches a move any other way.
 class CutLookAhead {
  public:
-  CutLookAhead(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount, int32_t depth,
-               char colour, int32_t cutBound, int32_t childBound, int32_t threads);
+  CutLookAhead(const SubtreeKernel& kernel, const SubtreeQuestion& q, int32_t threads);
   ~CutLookAhead();
   CutLookAhead(const CutLookAhead&) = delete;
   CutLookAhead& operator=(const CutLookAhead&) = delete;
 
   // False when nothing was started (one thread, or too small to pay).
   bool Active() const;
-  bool Take(int32_t x, int32_t y, int32_t& value, int32_t& replyX, int32_t& replyY, int64_t& leaves,
-            Pacer* pacer);
+  bool Take(int32_t x, int32_t y, SearchAnswer& answer, int64_t* shown, Pacer* pacer);
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
-// A test seam: how the searches ahead went, and a way to make them go
-// wrong. skew is added to every bound that a move is searched ahead with.
+// TEST SEAM, not used by the program: how ThreadedCut's searches ahead
+// went, and a way to make them go wrong. skew is added to every bound that a move is searched ahead with.
 // With awaitAhead, a move whose turn has come while it is being searched
 // ahead (or queued to be) waits for that answer before it is searched with
 // the real best, so that the answers ahead are tried whatever the threads'
@@ -95,11 +93,5 @@ struct CutTrial {
   int64_t takenAhead = 0;     // answers taken with a bound other than the real best
   int64_t searchedAgain = 0;  // moves searched again, no answer ahead holding
 };
-
-// ThreadedCut, with trial (may be null) recording and skewing; the answer
-// is the same whatever the skew.
-int32_t ThreadedCut(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
-                    int32_t depth, char colour, int32_t& bestX, int32_t& bestY, int32_t cutBound,
-                    int32_t childBound, int64_t& leaves, int32_t threads, Pacer* pacer, CutTrial* trial);
 
 }  // namespace reversi

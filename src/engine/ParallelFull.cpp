@@ -39,6 +39,8 @@ struct Subtree {
   std::array<char, kBoardBytes> board;
   int32_t depth;
   char colour;
+  int32_t x = -1;  // the move that made it from the subtree above
+  int32_t y = -1;
 };
 
 // The board's area holds only stones and empty cells, and colour is a
@@ -64,12 +66,14 @@ int32_t Stones(const char* board, int32_t n) {
 // the board.
 bool AllLeaves(const Subtree& s, int32_t n) { return s.depth <= 0 || Stones(s.board.data(), n) + 1 == n * n; }
 
-// One ply more of every subtree that has moves below its first ply, in
-// order; the moves that fill the board are leaves and go to direct.
-std::vector<Subtree> Expand(const std::vector<Subtree>& level, int32_t n, int64_t& direct) {
+// One ply more of every subtree, in order: every move's subtree. Unless
+// all, only of the subtrees that have moves below their first ply, the
+// others kept as they are, and the moves that fill the board are leaves
+// that go to direct.
+std::vector<Subtree> Expand(const std::vector<Subtree>& level, int32_t n, int64_t& direct, bool all = false) {
   std::vector<Subtree> next;
   for (const Subtree& s : level) {
-    if (AllLeaves(s, n) || s.depth < 3) {
+    if (!all && (AllLeaves(s, n) || s.depth < 3)) {
       next.push_back(s);
       continue;
     }
@@ -80,21 +84,15 @@ std::vector<Subtree> Expand(const std::vector<Subtree>& level, int32_t n, int64_
         PlaceStone(child.board.data(), n, s.colour, x, y);
         child.depth = s.depth - 1;
         child.colour = Opponent(s.colour);
-        if (GameResult(child.board.data(), n) == kGameOn)
+        child.x = x;
+        child.y = y;
+        if (all || GameResult(child.board.data(), n) == kGameOn)
           next.push_back(child);
         else
           ++direct;
       }
   }
   return next;
-}
-
-// Lets the host run its events: one clock reading of the pacer, which
-// pumps when its interval has passed. True when the search must stop.
-bool PumpPacer(Pacer* pacer) {
-  for (uint32_t i = 0; i < Pacer::kNodesPerClockRead; ++i)
-    if (pacer->TickStopped()) return true;
-  return pacer->stopped();
 }
 
 void ForEach(int32_t threads, int32_t count, const std::function<void(int32_t)>& body, Pacer* pacer,
@@ -110,8 +108,6 @@ void ForEach(int32_t threads, int32_t count, const std::function<void(int32_t)>&
 }
 
 struct MoveAnswer {
-  int32_t x = -1;
-  int32_t y = -1;
   int32_t value = 0;
   bool exact = false;
 };
@@ -128,6 +124,20 @@ std::atomic<uint64_t>* SharedCountMemory() {
   return reinterpret_cast<std::atomic<uint64_t>*>(memory->data());
 }
 
+// The subtrees whose counts sum to the leaf count: the top plies expanded
+// until there are enough for an even load over the threads (or five
+// plies); direct counts the leaves met on the way.
+std::vector<Subtree> CountedSubtrees(const Subtree& root, int32_t n, int32_t threads, int64_t& direct) {
+  std::vector<Subtree> subtrees{root};
+  const size_t enough = static_cast<size_t>(threads) * 64;
+  for (int ply = 0; ply < 5 && subtrees.size() < enough; ++ply) {
+    std::vector<Subtree> next = Expand(subtrees, n, direct);
+    if (next.size() == subtrees.size()) break;
+    subtrees.swap(next);
+  }
+  return subtrees;
+}
+
 }  // namespace
 
 uint32_t NewSearchNumber() {
@@ -135,13 +145,12 @@ uint32_t NewSearchNumber() {
   return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-int32_t ThreadedFull(const SubtreeKernel& kernel, const char* board, int32_t n, int32_t cellCount,
-                     int32_t depth, char colour, int32_t& bestX, int32_t& bestY, int64_t& leaves,
-                     int32_t threads, Pacer* pacer) {
-  if (threads <= 1 || !Plain(board, n, colour))
-    return kernel.Full(board, n, cellCount, depth, colour, bestX, bestY, leaves, pacer);
+SearchAnswer ThreadedFull(const SubtreeKernel& kernel, const SubtreeQuestion& q, int32_t threads,
+                          Pacer* pacer, int64_t* shown) {
+  if (threads <= 1 || !Plain(q.board, q.n, q.colour)) return kernel.Full(q, pacer, shown);
+  const int32_t n = q.n;
+  const char colour = q.colour;
   const int32_t start = StartBest(colour);
-  bestX = bestY = -1;
   SharedSearch shared;
   shared.search = NewSearchNumber();
   shared.table = SharedCountMemory();
@@ -149,37 +158,19 @@ int32_t ThreadedFull(const SubtreeKernel& kernel, const char* board, int32_t n, 
 
   // The count.
   Subtree root;
-  std::copy(board, board + kBoardBytes, root.board.begin());
-  root.depth = depth;
+  std::copy(q.board, q.board + kBoardBytes, root.board.begin());
+  root.depth = q.depth;
   root.colour = colour;
-  std::vector<Subtree> subtrees{root};
   int64_t direct = 0;
-  const size_t enough = static_cast<size_t>(threads) * 64;
-  for (int ply = 0; ply < 5 && subtrees.size() < enough; ++ply) {
-    std::vector<Subtree> next = Expand(subtrees, n, direct);
-    if (next.size() == subtrees.size()) break;
-    subtrees.swap(next);
-  }
-  const int64_t base = leaves + direct;
+  const std::vector<Subtree> subtrees = CountedSubtrees(root, n, threads, direct);
+  const int64_t base = (shown ? *shown : 0) + direct;
 
   // The value's tasks, one per top-level move (none when every move is a
   // leaf: the value then comes at once, below).
   const bool leafMoves = AllLeaves(root, n);
-  std::vector<Subtree> children;
-  std::vector<MoveAnswer> answers;
-  for (int32_t x = 0; x < n && !leafMoves; ++x)
-    for (int32_t y = 0; y < n; ++y) {
-      if (!CanPlace(board, n, colour, x, y)) continue;
-      Subtree child = root;
-      PlaceStone(child.board.data(), n, colour, x, y);
-      child.depth = depth - 1;
-      child.colour = Opponent(colour);
-      children.push_back(child);
-      MoveAnswer a;
-      a.x = x;
-      a.y = y;
-      answers.push_back(a);
-    }
+  int64_t none = 0;
+  const std::vector<Subtree> children = leafMoves ? std::vector<Subtree>{} : Expand({root}, n, none, true);
+  std::vector<MoveAnswer> answers(children.size());
   const bool black = colour == kBlack;
   const int32_t replyStart = -start;
   std::atomic<int32_t> found{start};  // the best exact value so far
@@ -188,8 +179,8 @@ int32_t ThreadedFull(const SubtreeKernel& kernel, const char* board, int32_t n, 
     const int32_t b = found.load();
     const int32_t alpha = black && b != start ? b - 1 : -kWindowTop;
     const int32_t beta = !black && b != start ? b + 1 : kWindowTop;
-    const int32_t v =
-        kernel.FullWindow(s.board.data(), n, cellCount, s.depth, s.colour, alpha, beta, nullptr, &shared);
+    const SubtreeQuestion child{s.board.data(), n, q.cellCount, s.depth, s.colour};
+    const int32_t v = kernel.FullWindow(child, alpha, beta, nullptr, &shared);
     if (shared.stop.load(std::memory_order_relaxed) || v == replyStart || v <= alpha || v >= beta) return;
     MoveAnswer& a = answers[i];
     a.value = v;
@@ -200,8 +191,7 @@ int32_t ThreadedFull(const SubtreeKernel& kernel, const char* board, int32_t n, 
   };
   const auto count = [&](size_t i) {
     const Subtree& s = subtrees[i];
-    int64_t ignored = 0;
-    kernel.FullCount(s.board.data(), n, cellCount, s.depth, s.colour, ignored, nullptr, &shared);
+    kernel.FullCount({s.board.data(), n, q.cellCount, s.depth, s.colour}, nullptr, &shared, nullptr);
   };
 
   // Both in one pass over the threads, the value first: its tasks are few
@@ -211,6 +201,8 @@ int32_t ThreadedFull(const SubtreeKernel& kernel, const char* board, int32_t n, 
   // moves j, j + lanes, ... in turn.
   const size_t lanes = std::min(children.size(), static_cast<size_t>(threads - 1));
   const size_t tasks = lanes + subtrees.size();
+  int64_t unshown = 0;
+  int64_t& leaves = shown ? *shown : unshown;
   ForEach(
       threads, static_cast<int32_t>(tasks),
       [&](int32_t task) {
@@ -224,16 +216,24 @@ int32_t ThreadedFull(const SubtreeKernel& kernel, const char* board, int32_t n, 
       },
       pacer, shared, [&] { leaves = base + shared.leaves.load(std::memory_order_relaxed); });
   leaves = base + shared.leaves.load();
-  if (shared.stop.load()) return start;
-  if (leafMoves) return kernel.FullValue(board, n, cellCount, depth, colour, bestX, bestY, pacer, nullptr);
-  int32_t best = start;
-  for (const MoveAnswer& a : answers)
-    if (a.exact && Better(colour, a.value, best)) {
-      best = a.value;
-      bestX = a.x;
-      bestY = a.y;
+  SearchAnswer answer;
+  answer.leaves = leaves - base + direct;
+  answer.value = start;
+  if (shared.stop.load()) return answer;
+  if (leafMoves) {
+    const SearchAnswer a = kernel.FullValue(q, pacer, nullptr);
+    answer.value = a.value;
+    answer.x = a.x;
+    answer.y = a.y;
+    return answer;
+  }
+  for (size_t i = 0; i < answers.size(); ++i)
+    if (answers[i].exact && Better(colour, answers[i].value, answer.value)) {
+      answer.value = answers[i].value;
+      answer.x = children[i].x;
+      answer.y = children[i].y;
     }
-  return best;
+  return answer;
 }
 
 }  // namespace reversi

@@ -82,8 +82,8 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
   const SearchSettings aheadSettings = *ctx.settings;
   if (kCut && ctx.host && ctx.threads > 1 && depth == ctx.settings->progressDepth && depth > 0 &&
       KernelTakesOver(ctx, depth - 1)) {
-    ahead = std::make_unique<CutLookAhead>(*ctx.kernel, board, n, ctx.cellCount, depth, colour, cutBound,
-                                           childBound, ctx.threads);
+    const SubtreeQuestion here{board, n, ctx.cellCount, depth, colour, cutBound, childBound};
+    ahead = std::make_unique<CutLookAhead>(*ctx.kernel, here, ctx.threads);
     if (!ahead->Active()) ahead.reset();
   }
 
@@ -116,15 +116,18 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
       if (depth > 0 && GameResult(board, n) == kGameOn) {
         if (KernelTakesOver(ctx, depth - 1)) {
           if (ahead && !SameSettings(aheadSettings, *ctx.settings)) ahead.reset();
-          if (ahead && ahead->Take(x, y, value, replyX, replyY, *ctx.boardsThought, ctx.pacer)) {
+          SearchAnswer reply;
+          if (ahead && ahead->Take(x, y, reply, ctx.boardsThought, ctx.pacer)) {
             // searched ahead, exactly as the kernel would have
           } else {
             ahead.reset();
-            value = kCut ? ThreadedCut(*ctx.kernel, board, n, ctx.cellCount, depth - 1, opponent, replyX,
-                                       replyY, childBound, best, *ctx.boardsThought, ctx.threads, ctx.pacer)
-                         : ThreadedFull(*ctx.kernel, board, n, ctx.cellCount, depth - 1, opponent, replyX,
-                                        replyY, *ctx.boardsThought, ctx.threads, ctx.pacer);
+            const SubtreeQuestion q{board, n, ctx.cellCount, depth - 1, opponent, childBound, best};
+            reply = kCut ? ThreadedCut(*ctx.kernel, q, ctx.threads, ctx.pacer, ctx.boardsThought)
+                         : ThreadedFull(*ctx.kernel, q, ctx.threads, ctx.pacer, ctx.boardsThought);
           }
+          value = reply.value;
+          replyX = reply.x;
+          replyY = reply.y;
         } else {
           ahead.reset();
           value = kCut ? Search<true>(ctx, depth - 1, opponent, replyX, replyY, childBound, best)
@@ -190,13 +193,11 @@ int32_t CutSearch(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX
   return Search<true>(ctx, depth, colour, bestX, bestY, cutBound, childBound);
 }
 
-int32_t SubtreeKernel::CutInterval(const char* board, int32_t n, int32_t cellCount, int32_t depth,
-                                   char colour, int32_t& bestX, int32_t& bestY, int32_t cutBound,
-                                   int32_t childBound, int64_t& leaves, int32_t& lo, int32_t& hi,
-                                   Pacer* pacer) const {
-  lo = childBound;
-  hi = childBound;
-  return Cut(board, n, cellCount, depth, colour, bestX, bestY, cutBound, childBound, leaves, pacer);
+SearchAnswer SubtreeKernel::CutInterval(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) const {
+  SearchAnswer a = Cut(q, pacer, shown);
+  a.lo = q.childBound;
+  a.hi = q.childBound;
+  return a;
 }
 
 }  // namespace reversi

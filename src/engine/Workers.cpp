@@ -108,4 +108,10 @@ void ParallelFor(int32_t threads, int32_t count, const std::function<void(int32_
   for (WorkerThread& t : pool) t.Join();
 }
 
+bool PumpPacer(Pacer* pacer) {
+  for (uint32_t i = 0; i < Pacer::kNodesPerClockRead; ++i)
+    if (pacer->TickStopped()) return true;
+  return pacer->stopped();
+}
+
 }  // namespace reversi

@@ -6,6 +6,8 @@
 #include <functional>
 #include <thread>
 
+#include "engine/Engine.h"
+
 namespace reversi {
 
 // The most threads a search takes, whatever it is asked for.
@@ -29,6 +31,11 @@ int32_t DefaultThreads();
 // 10 ms until all are done, so that a window can keep handling its events.
 void ParallelFor(int32_t threads, int32_t count, const std::function<void(int32_t)>& body,
                  const std::function<void()>& whileWaiting = {});
+
+// While workers search, the calling thread's share of keeping its host
+// going: one reading of the pacer's clock, which lets the host's events run
+// when the interval has passed. True when the search must stop.
+bool PumpPacer(Pacer* pacer);
 
 // A thread of the searches. Every thread the engine starts is one of these,
 // so that the program keeps its own count of them: started counts every
