@@ -180,8 +180,10 @@ int32_t CutSearch(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX
 // thread, several at once, with pacer null off the thread that owns it;
 // each unwinds soon after pacer->TickStopped() returns true or shared->stop (when
 // shared is not null) becomes true, its answer then meaningless. Each
-// thread keeps its own tables of positions (a few MB, kept for the
-// thread's life).
+// thread searches with tables of positions of its own, a count table and a
+// value table of up to 16 MB each, taken at its first search from a pool
+// and given back to it when the thread ends, so that the next threads use
+// them again (FullShortcut.h); they last as long as the program.
 // What the kernel's searches on several threads share: a stop flag that
 // every one of them reads, and the leaves counted so far.
 struct SharedSearch {

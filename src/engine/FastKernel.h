@@ -15,7 +15,8 @@ namespace reversi {
 enum class KernelBuild {
   kBaseline,  // every processor the program runs on
   kPopcnt,    // x86-64 processors with the population-count instruction
-  kAvx2,      // x86-64 processors with AVX2 (and the population count)
+  kAvx2,      // x86-64 processors with AVX2 (and the population count, BMI1,
+              // BMI2 and LZCNT, which every AVX2 processor so far has)
 };
 
 // The fast kernel for an n x n board (4 <= n <= 20) in the build the
