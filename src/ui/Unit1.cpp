@@ -401,22 +401,34 @@ void TForm1::RepaintPicture() {
 }
 
 void TForm1::PaintGrid(QImage& picture) const {
-  const int W = Image1->Width();
-  const int H = Image1->Height();
   const int n = shownSize_;
-  const int w = W / n;
-  QPainter p(&picture);
-  p.fillRect(QRect(0, 0, W, H), kYellow);
-  for (int i = 0; i <= n; ++i) {
-    p.fillRect(QRect(i * w, 0, 1, w * n), kBlackColour);  // (i*w, 0) to (i*w, w*n)
-    p.fillRect(QRect(0, i * w, w * n, 1), kBlackColour);  // (0, i*w) to (w*n, i*w)
+  const int w = Image1->Width() / n;
+  // Drawn in the picture's own pixels. Each line starts at the device pixel
+  // nearest to its place and every line is as many device pixels wide as
+  // one window pixel rounds to, so that at a ratio such as 1.5 the lines do
+  // not come out 1 and 2 pixels wide in turn. At a whole ratio this is the
+  // window-pixel drawing enlarged.
+  const qreal ratio = picture.devicePixelRatio();
+  auto device = [ratio](int v) { return qRound(v * ratio); };
+  const int line = std::max(1, device(1));
+  const int frame = std::max(2, device(2));
+  picture.setDevicePixelRatio(1.0);
+  {
+    QPainter p(&picture);
+    const int pw = picture.width(), ph = picture.height();
+    p.fillRect(QRect(0, 0, pw, ph), kYellow);
+    for (int i = 0; i <= n; ++i) {
+      p.fillRect(QRect(device(i * w), 0, line, device(w * n)), kBlackColour);  // (i*w, 0) to (i*w, w*n)
+      p.fillRect(QRect(0, device(i * w), device(w * n), line), kBlackColour);  // (0, i*w) to (w*n, i*w)
+    }
+    // The frame (0,0)-(0,H-1)-(W-1,H-1)-(W-1,0)-(0,0) with a 3-pixel pen: one
+    // pixel each side of the path, the outer one off the picture.
+    p.fillRect(QRect(0, 0, frame, ph), kBlue);
+    p.fillRect(QRect(pw - frame, 0, frame, ph), kBlue);
+    p.fillRect(QRect(0, 0, pw, frame), kBlue);
+    p.fillRect(QRect(0, ph - frame, pw, frame), kBlue);
   }
-  // The frame (0,0)-(0,H-1)-(W-1,H-1)-(W-1,0)-(0,0) with a 3-pixel pen: one
-  // pixel each side of the path, the outer one off the picture.
-  p.fillRect(QRect(0, 0, 2, H), kBlue);
-  p.fillRect(QRect(W - 2, 0, 2, H), kBlue);
-  p.fillRect(QRect(0, 0, W, 2), kBlue);
-  p.fillRect(QRect(0, H - 2, W, 2), kBlue);
+  picture.setDevicePixelRatio(ratio);
 }
 
 void TForm1::PaintStones(QImage& picture) const {
