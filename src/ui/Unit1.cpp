@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -69,6 +70,20 @@ QFont OverlayFont() {
   font.setStyleStrategy(QFont::NoAntialias);
   return font;
 }
+
+// The items of 走方's list are 15 pixels high, as the window was laid out
+// with; the style would make them as high as the 12-pixel font and clip the
+// bottoms of 黑 and 白.
+class ListItemDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  static constexpr int kItemHeight = 15;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), kItemHeight));
+    return size;
+  }
+};
 
 }  // namespace
 
@@ -184,6 +199,7 @@ void TForm1::CreateControls() {
   ComboBox1 = new QComboBox(this);
   ComboBox1->setEditable(true);
   ComboBox1->addItems({kBlackText, kWhiteText});
+  ComboBox1->setItemDelegate(new ListItemDelegate(ComboBox1));
   ComboBox1->setGeometry(600, 90, 81, 23);
   ComboBox1->setInsertPolicy(QComboBox::NoInsert);
   ComboBox1->setEditText(kBlackText);
