@@ -341,6 +341,8 @@ void TForm1::ShowMessage(const QString& text) {
   QString shown = text;
   while (!closing_) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("黑白棋"), shown, QMessageBox::Ok, this);
+    // A command the text names can be copied from it.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
     if (pendingCount_ == 0 || closing_) break;
     shown = pendingFirst_;
