@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Keys typed while the computer thinks do not change the game, with real
-# keys and clicks on a virtual X display:
+# Keys typed while the computer thinks: they do not change the game where
+# the focus is on a button, and they change 走方 where the focus is in its
+# text. With real keys and clicks on a virtual X display:
 #
 #   bash tests/e2e/typing_turn.sh path/to/reversi
 #
