@@ -18,7 +18,7 @@
 #include <functional>
 
 #include "engine/Engine.h"
-#include "net/MatchQueue.h"
+#include "ui/MatchQueue.h"
 #include "rules/Rules.h"
 
 class QCheckBox;
