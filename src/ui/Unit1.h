@@ -18,8 +18,8 @@
 #include <functional>
 
 #include "engine/Engine.h"
-#include "ui/MatchQueue.h"
 #include "rules/Rules.h"
+#include "ui/MatchQueue.h"
 
 class QCheckBox;
 class QComboBox;
