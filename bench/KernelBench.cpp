@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchSet.h"
+#include "cli/BenchSet.h"
 #include "engine/Workers.h"
 #include "rules/Rules.h"
 

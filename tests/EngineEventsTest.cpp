@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "EventPrinter.h"
 #include "TestBoards.h"
+#include "cli/EventPrinter.h"
 #include "engine/Engine.h"
 #include "engine/FastKernel.h"
 

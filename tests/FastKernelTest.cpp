@@ -21,10 +21,10 @@
 #include <utility>
 #include <vector>
 
-#include "BenchSet.h"
 #include "ProcessorBuilds.h"
 #include "TestAnswers.h"
 #include "TestBoards.h"
+#include "cli/BenchSet.h"
 #include "engine/BitBoard.h"
 #include "engine/BitBoardWide.h"
 #include "engine/Engine.h"

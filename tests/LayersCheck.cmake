@@ -1,18 +1,33 @@
-# Checks that the include folders of each layer let through exactly the
-# includes the design allows:
-#   cmake -DCXX=<compiler> -DLAYERS=<build>/layers -DWORK=<scratch> -P LayersCheck.cmake
-# Each case compiles one include with the folders a layer's library gets.
+# Checks that the include folders of each layer's libraries let through
+# exactly the includes the design allows:
+#   cmake -DCXX=<compiler> -DFOLDERS=<build>/tests/layer-folders.cmake -DWORK=<scratch> -P LayersCheck.cmake
+# FOLDERS sets folders_<library> to the include folders the library is
+# built with. Each case compiles one include with one library's folders.
+include("${FOLDERS}")
 
 set(cases
-  # layer's folders         include              must compile
-  "rules"                   "rules/Rules.h"      YES
-  "rules"                   "engine/Engine.h"    NO
-  "rules"                   "net/Message.h"      NO
-  "engine\;rules"           "engine/Engine.h"    YES
-  "engine\;rules"           "ui/Unit1.h"         NO
-  "engine\;rules"           "net/Message.h"      NO
-  "net"                     "net/Message.h"      YES
-  "net"                     "rules/Rules.h"      NO
+  # library            include                   must compile
+  reversi_rules        "rules/Rules.h"           YES
+  reversi_rules        "engine/Engine.h"         NO
+  reversi_rules        "net/Message.h"           NO
+  reversi_engine       "engine/Engine.h"         YES
+  reversi_engine       "rules/Rules.h"           YES
+  reversi_engine       "net/Message.h"           NO
+  reversi_engine       "cli/SearchCommand.h"     NO
+  reversi_engine       "ui/Unit1.h"              NO
+  reversi_netcodec     "net/Message.h"           YES
+  reversi_netcodec     "rules/Rules.h"           NO
+  reversi_netcodec     "ui/MatchQueue.h"         NO
+  reversi_enginecli    "cli/SearchCommand.h"     YES
+  reversi_enginecli    "engine/Engine.h"         YES
+  reversi_enginecli    "net/Message.h"           NO
+  reversi_enginecli    "ui/Unit1.h"              NO
+  reversi_benchset     "cli/BenchSet.h"          YES
+  reversi_benchset     "ui/Unit1.h"              NO
+  reversi_ui           "ui/Unit1.h"              YES
+  reversi_ui           "ui/MatchQueue.h"         YES
+  reversi_ui           "net/Message.h"           YES
+  reversi_ui           "cli/SearchCommand.h"     NO
 )
 file(MAKE_DIRECTORY "${WORK}")
 list(LENGTH cases length)
@@ -20,12 +35,15 @@ math(EXPR last "${length} - 1")
 foreach(i RANGE 0 ${last} 3)
   math(EXPR j "${i} + 1")
   math(EXPR k "${i} + 2")
-  list(GET cases ${i} folders)
+  list(GET cases ${i} library)
   list(GET cases ${j} header)
   list(GET cases ${k} expected)
+  if(NOT DEFINED folders_${library})
+    message(FATAL_ERROR "layers: no include folders known for ${library}")
+  endif()
   set(flags "")
-  foreach(layer IN LISTS folders)
-    list(APPEND flags "-I${LAYERS}/${layer}")
+  foreach(folder IN LISTS folders_${library})
+    list(APPEND flags "-I${folder}")
   endforeach()
   file(WRITE "${WORK}/probe.cpp" "#include \"${header}\"\n")
   execute_process(COMMAND ${CXX} -std=c++17 -fsyntax-only ${flags} "${WORK}/probe.cpp"
@@ -36,7 +54,7 @@ foreach(i RANGE 0 ${last} 3)
     set(compiled NO)
   endif()
   if(NOT compiled STREQUAL expected)
-    message(FATAL_ERROR "layers: with the folders of ${folders}, #include \"${header}\" "
+    message(FATAL_ERROR "layers: with the folders of ${library}, #include \"${header}\" "
                         "compiled: ${compiled}, expected ${expected}")
   endif()
 endforeach()

@@ -5,13 +5,17 @@
 //
 // Port 1000 is privileged: without the right to bind it the tests skip.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -21,6 +25,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -212,9 +217,9 @@ class Match : public ::testing::Test {
   }
 
   // A client of the window's server that has read its INIT.
-  Peer& Connect() {
+  Peer& Connect(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost)) {
     auto* socket = new QTcpSocket;
-    socket->connectToHost(QHostAddress::LocalHost, kPort);
+    socket->connectToHost(address, kPort);
     peers.push_back(std::make_unique<Peer>(socket));
     Peer& peer = *peers.back();
     EXPECT_TRUE(WaitUntil([&] { return peer.received.size() >= 12 && WindowEnd(peer); }))
@@ -222,13 +227,15 @@ class Match : public ::testing::Test {
     return peer;
   }
 
-  // The test as server on 127.0.0.1, the window connected to it.
-  Peer& Accept() {
+  // The test as server on 127.0.0.1 (or the address given, typed into
+  // 对方主机IP), the window connected to it.
+  Peer& Accept(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost)) {
     form->ServerSocket1->close();  // the window's server would hold the port
-    if (!server) {
+    if (!server || server->serverAddress() != address) {
       server = std::make_unique<QTcpServer>();
-      EXPECT_TRUE(server->listen(QHostAddress::LocalHost, kPort)) << server->errorString().toStdString();
+      EXPECT_TRUE(server->listen(address, kPort)) << server->errorString().toStdString();
     }
+    form->Edit1->setText(address.toString());
     QTest::mouseClick(form->BitBtn5, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return server->hasPendingConnections(); })) << "the window did not connect";
     peers.push_back(std::make_unique<Peer>(server->nextPendingConnection()));
@@ -476,11 +483,120 @@ TEST_F(Match, AServerThatCannotListenSaysWhyAndChangesNothing) {
   EXPECT_TRUE(boxes->texts.first().contains("1000")) << boxes->texts.first().toStdString();
   EXPECT_TRUE(boxes->texts.first().contains(form->ServerSocket1->errorString()))
       << boxes->texts.first().toStdString();
+  EXPECT_FALSE(boxes->texts.first().contains("setcap")) << "a taken port is no matter of rights";
   EXPECT_FALSE(form->ServerSocket1->isListening());
   EXPECT_EQ(BoardRows(), before);
   EXPECT_EQ(BoardSize, 6);
   EXPECT_EQ(form->ComboBox1->currentText(), "黑");
   EXPECT_EQ(form->windowTitle(), "黑下");
+}
+
+// Takes the right to open ports below 1024 from this thread, as a copy of
+// the game runs without it, and gives it back at the end of the scope. The
+// window listens on the thread that presses its button, this one.
+class WithoutLowPorts {
+ public:
+  WithoutLowPorts() {
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct less[2];
+    std::memcpy(less, saved_, sizeof less);
+    less[CAP_TO_INDEX(CAP_NET_BIND_SERVICE)].effective &= ~CAP_TO_MASK(CAP_NET_BIND_SERVICE);
+    dropped_ = syscall(SYS_capset, &header_, less) == 0;
+  }
+  ~WithoutLowPorts() {
+    if (dropped_) syscall(SYS_capset, &header_, saved_);
+  }
+  WithoutLowPorts(const WithoutLowPorts&) = delete;
+  WithoutLowPorts& operator=(const WithoutLowPorts&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool dropped_ = false;
+};
+
+// A copy without the right to open port 1000 says so, and says how to get
+// it: the package's own set-up, or the one setcap line for this program.
+// Refused for real where the system keeps port 1000 for programs with that
+// right; the text of the refusal is also checked on its own, for systems
+// that let every user open the port (where the real refusal cannot happen).
+TEST_F(Match, AServerWithoutTheRightToOpenThePortSaysHowToGetIt) {
+  const QString start = "无法在端口 1000 上监听：";
+  const QString setcap = "sudo setcap 'cap_net_bind_service=+ep' " + QCoreApplication::applicationFilePath();
+  auto hasTheHint = [&](const QString& text, const QString& reason) {
+    EXPECT_TRUE(text.startsWith(start + reason)) << text.toStdString();
+    EXPECT_TRUE(text.contains("\n" + setcap + "\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Debian 软件包")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Playing over the network")) << text.toStdString();
+  };
+
+  // The system's own refusal.
+  bool refused = false;
+  {
+    WithoutLowPorts without;
+    QTcpServer probe;
+    refused =
+        !probe.listen(QHostAddress::Any, kPort) && probe.serverError() == QAbstractSocket::SocketAccessError;
+    probe.close();
+    if (refused) {
+      form->ComboBox1->setEditText("黑");
+      form->setWindowTitle("黑下");
+      const auto before = BoardRows();
+      QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+      ASSERT_TRUE(WaitUntil([&] { return !boxes->texts.isEmpty(); })) << "no box for the refused port";
+      EXPECT_EQ(form->ServerSocket1->serverError(), QAbstractSocket::SocketAccessError);
+      hasTheHint(boxes->texts.first(), form->ServerSocket1->errorString());
+      EXPECT_FALSE(form->ServerSocket1->isListening());
+      EXPECT_EQ(BoardRows(), before);
+      EXPECT_EQ(form->ComboBox1->currentText(), "黑");
+      EXPECT_EQ(form->windowTitle(), "黑下");
+    }
+  }
+  if (!refused)
+    std::cout << "[   NOTE   ] this system lets every program open port " << kPort
+              << ": the real refusal is not tried\n";
+
+  // The refusal as the button reports it, standing in for the system's.
+  boxes->texts.clear();
+  form->ServerError(QAbstractSocket::SocketAccessError, "这个地址被保护了");
+  ASSERT_EQ(boxes->texts.size(), 1);
+  hasTheHint(boxes->texts.first(), "这个地址被保护了");
+  // The rest of the errors get no such hint.
+  boxes->texts.clear();
+  form->ServerError(QAbstractSocket::AddressInUseError, "The bound address is already in use");
+  EXPECT_EQ(boxes->texts, QStringList{start + "The bound address is already in use"});
+}
+
+// The server listens on IPv6 as well as on IPv4, and the client connects to
+// an IPv6 address typed into 对方主机IP: a match over ::1 each way.
+TEST_F(Match, PlaysOverIPv6) {
+  {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHostIPv6, 0))
+      GTEST_SKIP() << "no IPv6 loopback address on this machine";
+  }
+  const QHostAddress loopback6(QHostAddress::LocalHostIPv6);
+  // The window as server: a client on ::1 gets the INIT and a reply.
+  StartServer();
+  Peer& client = Connect(loopback6);
+  ASSERT_EQ(client.received, Init(6, kWhiteGbk));
+  EXPECT_EQ(client.socket->peerAddress(), loopback6);
+  Position p = Position::OfWindow();
+  const Move m = p.FirstLegal(kBlack);
+  p = p.Then(kBlack, m);
+  const Move reply = Expected(*form, p, kWhite);
+  Deliver(client, Aigo(kBlack, m));
+  EXPECT_EQ(client.Since(12), Aigo(kWhite, reply));
+  EXPECT_EQ(BoardRows(), p.Then(kWhite, reply).Rows());
+  DropPeers();
+
+  // The window as client of "::1".
+  Peer& server6 = Accept(loopback6);
+  EXPECT_EQ(form->Edit1->text(), "::1");
+  const Move first = Expected(*form, Position::Fresh(8), kBlack);
+  Deliver(server6, Init(8, kWhiteGbk));
+  EXPECT_EQ(server6.received, Aigo(kBlack, first));
+  EXPECT_TRUE(boxes->texts.isEmpty()) << boxes->texts.join('|').toStdString();
 }
 
 // ---------------------------------------------------------------- hostile peers

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "SearchCommand.h"
 #include "TestAnswers.h"
 #include "TestBoards.h"
+#include "cli/SearchCommand.h"
 #include "engine/Engine.h"
 #include "engine/FastKernel.h"
 #include "engine/ParallelCut.h"

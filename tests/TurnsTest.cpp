@@ -168,6 +168,65 @@ TEST_F(Turns, ComputerWithoutAMoveStillToggles) {
   EXPECT_EQ(form->windowTitle(), "白下");
 }
 
+// With depth above 0 the search never chooses a move after which the other
+// side cannot reply on a board that is not full, even the only one: the
+// computer then passes although it has moves, and a game can stall. The
+// game of the README, on 6x6 with the defaults: white has (5,0) and (5,2)
+// but plays neither, black has no move, PASS makes the computer pass again.
+// Depth 0, where every move counts, and then PASS go on; so does playing
+// white's move by hand through 走方.
+TEST_F(Turns, AComputerThatChoosesNoMoveIsPlayedOnAtDepthZeroOrByHand) {
+  const int blackMoves[][2] = {{2, 4}, {2, 1}, {3, 1}, {1, 0}, {0, 3}, {4, 1}, {1, 1}, {1, 4},
+                               {3, 5}, {1, 5}, {0, 4}, {4, 4}, {5, 4}, {4, 2}, {5, 3}, {4, 0}};
+  MessageBoxCloser boxes;
+  form->SpinEdit2->setValue(6);
+  form->NewGame();
+  for (const auto& m : blackMoves) {
+    SCOPED_TRACE(testing::Message() << "black (" << m[0] << "," << m[1] << ")");
+    ASSERT_EQ(form->ComboBox1->currentText(), "黑");
+    ASSERT_TRUE(CanPlace(Board, BoardSize, kBlack, m[0], m[1]));
+    QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, CellCentre(m[0], m[1]));
+  }
+  // The last reply was no move: white's two moves are there, black has none.
+  const std::vector<std::string> stalled = BoardRows();
+  auto legal = [](char side) {
+    std::vector<std::pair<int, int>> moves;
+    for (int x = 0; x < BoardSize; ++x)
+      for (int y = 0; y < BoardSize; ++y)
+        if (CanPlace(Board, BoardSize, side, x, y)) moves.push_back({x, y});
+    return moves;
+  };
+  const std::vector<std::pair<int, int>> white = {{5, 0}, {5, 2}};
+  ASSERT_EQ(legal(kWhite), white);
+  ASSERT_TRUE(legal(kBlack).empty());
+  EXPECT_EQ(GameResult(Board, BoardSize), kGameOn);
+  EXPECT_EQ(form->windowTitle(), "黑下");
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+
+  // PASS: the computer passes again, every time.
+  for (int i = 0; i < 2; ++i) {
+    form->BitBtn3->click();
+    EXPECT_EQ(BoardRows(), stalled);
+    EXPECT_EQ(form->ComboBox1->currentText(), "黑");
+    EXPECT_EQ(form->windowTitle(), "黑下");
+  }
+
+  // By hand: 走方 set to 白 and white's move clicked.
+  form->ComboBox1->setEditText("白");
+  QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, CellCentre(5, 0));
+  EXPECT_EQ(BoardRows()[0][5], 'W');
+  EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+
+  // Depth 0, then PASS: the computer plays one of white's moves.
+  SetPosition(*form, stalled);
+  form->SpinEdit2->setValue(0);
+  form->BitBtn3->click();
+  EXPECT_NE(BoardRows(), stalled);
+  const std::vector<std::string> rows = BoardRows();
+  EXPECT_TRUE(rows[0][5] == 'W' || rows[2][5] == 'W');
+  EXPECT_EQ(form->ComboBox1->currentText(), "黑");
+}
+
 TEST_F(Turns, PassAndLetTheComputerMove) {
   // "让电脑下子" at the start: the computer plays black.
   form->NewGame();

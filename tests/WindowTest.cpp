@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -584,6 +585,67 @@ TEST(HighDpi, PictureAtTheScreensRatio) {
   // Clicks are in window pixels: the middle of cell (1,3) plays there.
   QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(w + w / 2, 3 * w + w / 2));
   EXPECT_EQ(BoardRows()[3][1], 'B');
+}
+
+// At any device pixel ratio, whole or not (1.5 among the runs), every grid
+// line is the same number of device pixels wide, as wide as one window pixel
+// rounds to, and starts within a device pixel of its place; the frame is as
+// wide on every side. Probed along a row and a column of the first cells,
+// which hold no stone.
+TEST(HighDpi, GridLinesOfOneWidthAtAnyRatio) {
+  auto form = ShowWindow();
+  const qreal ratio = form->Image1->devicePixelRatioF();
+  const int line = std::max(1, qRound(ratio));
+  const int frame = std::max(2, qRound(2 * ratio));
+  for (int n : {6, 4, 7, 18, 20}) {
+    SCOPED_TRACE(testing::Message() << n << "x" << n << " at ratio " << ratio);
+    form->SpinEdit1->setValue(n);
+    form->NewGame();
+    const QImage& picture = form->Image1->Picture();
+    ASSERT_EQ(picture.devicePixelRatio(), ratio);
+    const int size = picture.width();
+    ASSERT_EQ(picture.height(), size);
+    const int w = 500 / n;
+    const int across = qRound((w / 2) * ratio);  // through the first row or column of cells
+    // The runs of one colour along a row (or a column) of device pixels.
+    struct Run {
+      int start, length;
+    };
+    auto runs = [&](bool alongRow, QRgb colour) {
+      std::vector<Run> found;
+      for (int i = 0; i < size; ++i) {
+        const QRgb px = (alongRow ? picture.pixel(i, across) : picture.pixel(across, i)) & 0xFFFFFF;
+        if (px != colour) continue;
+        if (!found.empty() && found.back().start + found.back().length == i)
+          ++found.back().length;
+        else
+          found.push_back({i, 1});
+      }
+      return found;
+    };
+    for (bool alongRow : {true, false}) {
+      SCOPED_TRACE(alongRow ? "vertical lines, along a row" : "horizontal lines, down a column");
+      // Lines under the frame, beside it or off the picture are left out.
+      auto clear = [&](qreal start) { return start >= frame + 1 && start + line + 1 <= size - frame; };
+      std::vector<int> places;
+      for (int i = 0; i <= n; ++i)
+        if (clear(i * w * ratio)) places.push_back(i * w);
+      std::vector<Run> lines = runs(alongRow, 0x000000);
+      lines.erase(std::remove_if(lines.begin(), lines.end(), [&](const Run& r) { return !clear(r.start); }),
+                  lines.end());
+      ASSERT_EQ(lines.size(), places.size());
+      for (size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_EQ(lines[k].length, line) << "line at window pixel " << places[k];
+        EXPECT_LE(std::abs(lines[k].start - places[k] * ratio), 1.0) << "line at window pixel " << places[k];
+      }
+      const std::vector<Run> blue = runs(alongRow, 0x0000FF);
+      ASSERT_EQ(blue.size(), 2u);
+      EXPECT_EQ(blue[0].start, 0);
+      EXPECT_EQ(blue[0].length, frame);
+      EXPECT_EQ(blue[1].start + blue[1].length, size);
+      EXPECT_EQ(blue[1].length, frame);
+    }
+  }
 }
 
 // Moved to a screen of another density, the picture is drawn again at that

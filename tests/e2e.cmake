@@ -18,9 +18,9 @@ set_tests_properties(two_copies PROPERTIES RESOURCE_LOCK "port1000;xdisplay" TIM
                      LABELS "match;e2e")
 
 # The window under real keys and clicks on a virtual X display: keys that
-# end a pause, keys typed while the computer thinks, and where the window
-# opens on small and scaled screens.
-foreach(script pause_key typing_turn placement)
+# end a pause, keys typed while the computer thinks, where the window opens
+# on small and scaled screens, and the items of 走方's list.
+foreach(script pause_key typing_turn placement side_list)
   add_test(NAME e2e.${script}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/${script}.sh $<TARGET_FILE:reversi>)
   set_tests_properties(e2e.${script} PROPERTIES RESOURCE_LOCK xdisplay TIMEOUT 400 SKIP_RETURN_CODE 77 LABELS e2e)

@@ -13,3 +13,8 @@ gtest_discover_tests(window_test
 add_test(NAME window.high_dpi COMMAND window_test --gtest_filter=HighDpi.*:Placement.*)
 set_tests_properties(window.high_dpi PROPERTIES
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2" TIMEOUT 60 LABELS window)
+
+# The grid at a ratio that is not whole: every line of one width.
+add_test(NAME window.fractional_dpi COMMAND window_test --gtest_filter=HighDpi.GridLinesOfOneWidthAtAnyRatio)
+set_tests_properties(window.fractional_dpi PROPERTIES
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=1.5" TIMEOUT 60 LABELS window)

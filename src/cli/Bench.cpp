@@ -13,7 +13,7 @@
 // of the leaves over the set, which changes with any change in what the
 // searches do. Before it, the cut search on one thread and on every thread
 // (ThreadRows).
-#include "Bench.h"
+#include "cli/Bench.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +21,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "BenchSet.h"
+#include "cli/BenchSet.h"
 #include "engine/FastKernel.h"
 #include "engine/ParallelCut.h"
 #include "engine/ParallelFull.h"

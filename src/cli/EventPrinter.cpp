@@ -1,4 +1,4 @@
-#include "EventPrinter.h"
+#include "cli/EventPrinter.h"
 
 namespace reversi::cli {
 

@@ -1,4 +1,4 @@
-#include "PositionReader.h"
+#include "cli/PositionReader.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "SearchCommand.h"
+#include "cli/SearchCommand.h"
 
-#include "EventPrinter.h"
+#include "cli/EventPrinter.h"
 #include "engine/Engine.h"
 #include "engine/FastKernel.h"
 #include "engine/ParallelCut.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "PositionReader.h"
+#include "cli/PositionReader.h"
 #include "engine/Engine.h"
 
 namespace reversi::cli {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Bench.h"
-#include "SearchCommand.h"
+#include "cli/Bench.h"
+#include "cli/SearchCommand.h"
 #include "engine/FastKernel.h"
 
 int main(int argc, char** argv) {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -69,6 +70,20 @@ QFont OverlayFont() {
   font.setStyleStrategy(QFont::NoAntialias);
   return font;
 }
+
+// The items of 走方's list are 15 pixels high, as the window was laid out
+// with; the style would make them as high as the 12-pixel font and clip the
+// bottoms of 黑 and 白.
+class ListItemDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  static constexpr int kItemHeight = 15;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), kItemHeight));
+    return size;
+  }
+};
 
 }  // namespace
 
@@ -184,6 +199,7 @@ void TForm1::CreateControls() {
   ComboBox1 = new QComboBox(this);
   ComboBox1->setEditable(true);
   ComboBox1->addItems({kBlackText, kWhiteText});
+  ComboBox1->setItemDelegate(new ListItemDelegate(ComboBox1));
   ComboBox1->setGeometry(600, 90, 81, 23);
   ComboBox1->setInsertPolicy(QComboBox::NoInsert);
   ComboBox1->setEditText(kBlackText);
@@ -325,6 +341,8 @@ void TForm1::ShowMessage(const QString& text) {
   QString shown = text;
   while (!closing_) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("黑白棋"), shown, QMessageBox::Ok, this);
+    // A command the text names can be copied from it.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
     if (pendingCount_ == 0 || closing_) break;
     shown = pendingFirst_;
@@ -401,22 +419,34 @@ void TForm1::RepaintPicture() {
 }
 
 void TForm1::PaintGrid(QImage& picture) const {
-  const int W = Image1->Width();
-  const int H = Image1->Height();
   const int n = shownSize_;
-  const int w = W / n;
-  QPainter p(&picture);
-  p.fillRect(QRect(0, 0, W, H), kYellow);
-  for (int i = 0; i <= n; ++i) {
-    p.fillRect(QRect(i * w, 0, 1, w * n), kBlackColour);  // (i*w, 0) to (i*w, w*n)
-    p.fillRect(QRect(0, i * w, w * n, 1), kBlackColour);  // (0, i*w) to (w*n, i*w)
+  const int w = Image1->Width() / n;
+  // Drawn in the picture's own pixels. Each line starts at the device pixel
+  // nearest to its place and every line is as many device pixels wide as
+  // one window pixel rounds to, so that at a ratio such as 1.5 the lines do
+  // not come out 1 and 2 pixels wide in turn. At a whole ratio this is the
+  // window-pixel drawing enlarged.
+  const qreal ratio = picture.devicePixelRatio();
+  auto device = [ratio](int v) { return qRound(v * ratio); };
+  const int line = std::max(1, device(1));
+  const int frame = std::max(2, device(2));
+  picture.setDevicePixelRatio(1.0);
+  {
+    QPainter p(&picture);
+    const int pw = picture.width(), ph = picture.height();
+    p.fillRect(QRect(0, 0, pw, ph), kYellow);
+    for (int i = 0; i <= n; ++i) {
+      p.fillRect(QRect(device(i * w), 0, line, device(w * n)), kBlackColour);  // (i*w, 0) to (i*w, w*n)
+      p.fillRect(QRect(0, device(i * w), device(w * n), line), kBlackColour);  // (0, i*w) to (w*n, i*w)
+    }
+    // The frame (0,0)-(0,H-1)-(W-1,H-1)-(W-1,0)-(0,0) with a 3-pixel pen: one
+    // pixel each side of the path, the outer one off the picture.
+    p.fillRect(QRect(0, 0, frame, ph), kBlue);
+    p.fillRect(QRect(pw - frame, 0, frame, ph), kBlue);
+    p.fillRect(QRect(0, 0, pw, frame), kBlue);
+    p.fillRect(QRect(0, ph - frame, pw, frame), kBlue);
   }
-  // The frame (0,0)-(0,H-1)-(W-1,H-1)-(W-1,0)-(0,0) with a 3-pixel pen: one
-  // pixel each side of the path, the outer one off the picture.
-  p.fillRect(QRect(0, 0, 2, H), kBlue);
-  p.fillRect(QRect(W - 2, 0, 2, H), kBlue);
-  p.fillRect(QRect(0, 0, W, 2), kBlue);
-  p.fillRect(QRect(0, H - 2, W, 2), kBlue);
+  picture.setDevicePixelRatio(ratio);
 }
 
 void TForm1::PaintStones(QImage& picture) const {

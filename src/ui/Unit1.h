@@ -5,6 +5,7 @@
 // is an event handler of TForm1 on the one user-interface thread.
 #pragma once
 
+#include <QAbstractSocket>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QList>
@@ -17,8 +18,8 @@
 #include <functional>
 
 #include "engine/Engine.h"
-#include "net/MatchQueue.h"
 #include "rules/Rules.h"
+#include "ui/MatchQueue.h"
 
 class QCheckBox;
 class QComboBox;
@@ -159,6 +160,9 @@ class TForm1 : public QWidget, private reversi::SearchHost {
   // Shows a modal message box with the text, one at a time: errors that
   // come while one is open are gathered into the next.
   void ShowMessage(const QString& text);
+  // What the server button shows when port 1000 cannot be opened: the
+  // system's reason and, where the right to open it is missing, how to get it.
+  void ServerError(QAbstractSocket::SocketError error, const QString& what);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -195,7 +199,6 @@ class TForm1 : public QWidget, private reversi::SearchHost {
   void MoveReply(QTcpSocket* socket, const QByteArray& text);
   void AnswerWithComputerMove(const QPointer<QTcpSocket>& socket);
   void SocketError(QTcpSocket* socket);
-  void ServerError(const QString& what);
 
   friend class TurnScope;
 

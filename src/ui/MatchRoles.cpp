@@ -3,8 +3,10 @@
 // TCP port 1000 with the INIT and AIGO messages.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -40,6 +42,15 @@ void Send(const QPointer<QTcpSocket>& socket, const std::string& text) {
   socket->write(text.data(), static_cast<qint64>(text.size()));
 }
 
+// A path as one word of a shell command, quoted where it needs to be.
+QString ShellWord(const QString& path) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9/._+-]+$"));
+  if (plain.match(path).hasMatch()) return path;
+  QString quoted = path;
+  quoted.replace(QStringLiteral("'"), QStringLiteral("'\\''"));
+  return QStringLiteral("'") + quoted + QStringLiteral("'");
+}
+
 // A colour letter as the user can read it.
 QString LetterText(char letter) {
   const auto byte = static_cast<unsigned char>(letter);
@@ -57,8 +68,13 @@ void TForm1::BitBtn4Click(QObject*) {
     client->abort();
     client->deleteLater();
   }
-  if (!ServerSocket1->listen(QHostAddress::AnyIPv4, net::kMatchPort)) {
-    ServerError(ServerSocket1->errorString());
+  // Every local address, IPv4 and IPv6, on one socket; where the system has
+  // no IPv6 at all, IPv4 alone.
+  bool listening = ServerSocket1->listen(QHostAddress::Any, net::kMatchPort);
+  if (!listening && ServerSocket1->serverError() == QAbstractSocket::UnsupportedSocketOperationError)
+    listening = ServerSocket1->listen(QHostAddress::AnyIPv4, net::kMatchPort);
+  if (!listening) {
+    ServerError(ServerSocket1->serverError(), ServerSocket1->errorString());
     return;
   }
   // A client that connects while the new game is drawn waits for it: its
@@ -205,6 +221,16 @@ void TForm1::SocketError(QTcpSocket* socket) {
   match_->Tell(message);
 }
 
-void TForm1::ServerError(const QString& what) {
-  ShowMessage(QStringLiteral("无法在端口 %1 上监听：%2").arg(net::kMatchPort).arg(what));
+void TForm1::ServerError(QAbstractSocket::SocketError error, const QString& what) {
+  QString text = QStringLiteral("无法在端口 %1 上监听：%2").arg(net::kMatchPort).arg(what);
+  // Refused for want of the right to open a port below 1024: say how to get it.
+  if (error == QAbstractSocket::SocketAccessError)
+    text += QStringLiteral(
+                "\n\n普通用户不能打开 1024 以下的端口。安装本游戏的 Debian 软件包时，"
+                "程序会自动得到这个权限。从源代码构建的程序，或者安装时没能得到这个权限的程序，"
+                "请运行一次下面的命令（每次重新构建后都要再运行一次）：\n\n"
+                "sudo setcap 'cap_net_bind_service=+ep' %1\n\n"
+                "其他办法见 README 的“Playing over the network”一节。不要以 root 身份运行游戏。")
+                .arg(ShellWord(QCoreApplication::applicationFilePath()));
+  ShowMessage(text);
 }

@@ -1,4 +1,4 @@
-#include "net/MatchQueue.h"
+#include "ui/MatchQueue.h"
 
 #include <algorithm>
 
