@@ -88,6 +88,14 @@ REVERSI_HOT bool Stops(int32_t value, int32_t cutBound) {
 
 // The value of a position after a move of the given gain, short of a full
 // board: the position's plus the gain for black, minus it for white.
+//
+// ValueAfter, PlayChild and FullBoardValue serve the full search's shortcut
+// (FullShortcut.h). The search below writes the same lines out in place:
+// with the helpers inlined there, GCC gives the cut search's hot loop other
+// registers and stack slots, and the cut search on 6 x 6 and
+// 8 x 8 boards took a quarter longer per leaf at odd depths. Measure the
+// cut search per leaf and compare `objdump -d` of SearchNode before folding
+// them back in.
 template <bool kBlack>
 REVERSI_HOT int32_t ValueAfter(int32_t value, int32_t gain) {
   return kBlack ? value + gain : value - gain;
@@ -160,7 +168,9 @@ int32_t FullBoardLeaves(SearchRun& run, const typename G::Pos& p, typename G::Bi
   if constexpr (kV == Variant::kRangeTests) count = G::Count(moves);
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {
     const int cell = it.Cell();
-    const int32_t value = FullBoardValue<G, kBlack>(p, cell);
+    // FullBoardValue, written out (see ValueAfter).
+    const int32_t gain = G::Gain(p, cell);
+    const int32_t value = (kBlack ? p.value + gain : p.value - gain) + FullBoardTerm<G, kBlack>(p, cell);
     ++tried;
     if (Better<kBlack>(value, best)) {
       best = value;
@@ -219,7 +229,7 @@ REVERSI_HOT int32_t EveryMoveUntilEnough(SearchRun& run, const typename G::Pos& 
     }
   }
   bestCell = chosen;
-  return ValueAfter<kBlack>(p.value, bestGain);
+  return kBlack ? p.value + bestGain : p.value - bestGain;
 }
 
 // An invocation whose every move is a leaf: no depth left, or each move
@@ -264,7 +274,7 @@ REVERSI_HOT int32_t LeafNode(SearchRun& run, const typename G::Pos& p, int& best
       if (bestGain < floor) {
         run.leaves += tried;
         bestCell = chosen;
-        return ValueAfter<kBlack>(p.value, bestGain);
+        return kBlack ? p.value + bestGain : p.value - bestGain;
       }
       moves = G::After(G::Moves(p), chosen);
     } else {
@@ -297,7 +307,7 @@ REVERSI_HOT int32_t LeafNode(SearchRun& run, const typename G::Pos& p, int& best
   run.leaves += kCut ? tried : G::Count(moves);
   bestCell = chosen;
   if (chosen < 0) return kStart<kBlack>;
-  return ValueAfter<kBlack>(p.value, bestGain);
+  return kBlack ? p.value + bestGain : p.value - bestGain;
 }
 
 template <class G>
@@ -337,7 +347,10 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {
     const int cell = it.Cell();
     typename G::Pos child;
-    PlayChild<G, kBlack>(p, cell, child);
+    // PlayChild, written out (see ValueAfter).
+    const int32_t gain = G::Play(p, cell, child);
+    child.value = kBlack ? p.value + gain : p.value - gain;
+    child.stones = p.stones + 1;
     if constexpr (kV == Variant::kRangeTests) ++tried;
     int reply;
     // The reply gets this invocation's childBound as its cutBound and the
