@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "cli/BenchSet.h"
-#include "engine/Workers.h"
+#include "engine/threads/Workers.h"
 #include "rules/Rules.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/FastKernel.h"
+#include "engine/kernel/KernelChoice.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 

@@ -16,7 +16,7 @@
 #include "TestBoards.h"
 #include "cli/EventPrinter.h"
 #include "engine/Engine.h"
-#include "engine/FastKernel.h"
+#include "engine/kernel/KernelChoice.h"
 
 namespace reversi {
 namespace {

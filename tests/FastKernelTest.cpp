@@ -25,12 +25,12 @@
 #include "TestAnswers.h"
 #include "TestBoards.h"
 #include "cli/BenchSet.h"
-#include "engine/BitBoard.h"
-#include "engine/BitBoardWide.h"
 #include "engine/Engine.h"
-#include "engine/FastKernel.h"
-#include "engine/ParallelFull.h"
-#include "engine/Workers.h"
+#include "engine/kernel/BitBoard.h"
+#include "engine/kernel/BitBoardWide.h"
+#include "engine/kernel/KernelChoice.h"
+#include "engine/threads/ParallelFull.h"
+#include "engine/threads/Workers.h"
 
 namespace reversi {
 namespace {

@@ -15,11 +15,29 @@ set(cases
   reversi_engine       "net/Message.h"           NO
   reversi_engine       "cli/SearchCommand.h"     NO
   reversi_engine       "ui/Unit1.h"              NO
+  # The engine's parts: the reference search (reversi_engine's own sources)
+  # reaches the threaded drivers but not the kernels; the threads see the
+  # kernels through Engine.h alone; the kernels reach no threads.
+  reversi_engine       "engine/threads/ParallelCut.h"  YES
+  reversi_engine       "engine/kernel/BitBoard.h"      NO
+  reversi_engine       "engine/kernel/KernelChoice.h"  NO
+  reversi_engine_threads "engine/Engine.h"             YES
+  reversi_engine_threads "engine/threads/Workers.h"    YES
+  reversi_engine_threads "engine/kernel/FastSearch.h"  NO
+  reversi_engine_threads "cli/SearchCommand.h"         NO
+  reversi_kernel_baseline "engine/kernel/FastSearch.h" YES
+  reversi_kernel_baseline "engine/LargeMemory.h"       YES
+  reversi_kernel_baseline "engine/threads/Workers.h"   NO
+  reversi_kernel_baseline "ui/Unit1.h"                 NO
+  reversi_kernel_choice "engine/kernel/BuildInterface.h" YES
+  reversi_kernel_choice "engine/threads/ParallelCut.h"  NO
   reversi_netcodec     "net/Message.h"           YES
   reversi_netcodec     "rules/Rules.h"           NO
   reversi_netcodec     "ui/MatchQueue.h"         NO
   reversi_enginecli    "cli/SearchCommand.h"     YES
   reversi_enginecli    "engine/Engine.h"         YES
+  reversi_enginecli    "engine/kernel/KernelChoice.h" YES
+  reversi_enginecli    "engine/threads/ParallelCut.h" YES
   reversi_enginecli    "net/Message.h"           NO
   reversi_enginecli    "ui/Unit1.h"              NO
   reversi_benchset     "cli/BenchSet.h"          YES

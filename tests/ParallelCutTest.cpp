@@ -24,9 +24,9 @@
 #include "TestBoards.h"
 #include "cli/SearchCommand.h"
 #include "engine/Engine.h"
-#include "engine/FastKernel.h"
-#include "engine/ParallelCut.h"
-#include "engine/Workers.h"
+#include "engine/kernel/KernelChoice.h"
+#include "engine/threads/ParallelCut.h"
+#include "engine/threads/Workers.h"
 
 namespace reversi {
 namespace {

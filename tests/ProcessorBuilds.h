@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/FastKernel.h"
+#include "engine/kernel/KernelChoice.h"
 
 namespace reversi::test {
 

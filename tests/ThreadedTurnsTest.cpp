@@ -17,8 +17,8 @@
 
 #include "TestAnswers.h"
 #include "WindowTestSupport.h"
-#include "engine/FastKernel.h"
-#include "engine/Workers.h"
+#include "engine/kernel/KernelChoice.h"
+#include "engine/threads/Workers.h"
 
 namespace reversi::test {
 namespace {

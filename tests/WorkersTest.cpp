@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/LargeMemory.h"
-#include "engine/Workers.h"
+#include "engine/threads/Workers.h"
 
 namespace reversi {
 namespace {

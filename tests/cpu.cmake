@@ -19,6 +19,8 @@ endfunction()
 set(baseline_objects
   $<TARGET_OBJECTS:reversi_rules>
   $<TARGET_OBJECTS:reversi_engine>
+  $<TARGET_OBJECTS:reversi_engine_threads>
+  $<TARGET_OBJECTS:reversi_kernel_choice>
   $<TARGET_OBJECTS:reversi_kernel_baseline>
   $<TARGET_OBJECTS:reversi_netcodec>
   $<TARGET_OBJECTS:reversi_enginecli>
@@ -53,6 +55,7 @@ endif()
 # The symbol check sees shared functions where they are.
 cpu_test(cpu.symbols_check_sees_shared_functions
          COMMAND bash ${cpu_dir}/kernel_symbols.sh --must-find popcnt $<TARGET_OBJECTS:reversi_engine>
+                 $<TARGET_OBJECTS:reversi_engine_threads> $<TARGET_OBJECTS:reversi_kernel_choice>
          COMMAND_EXPAND_LISTS)
 
 # Older processors, emulated: a Core 2 (no POPCNT, takes the baseline build)

@@ -22,10 +22,10 @@
 #include <ostream>
 
 #include "cli/BenchSet.h"
-#include "engine/FastKernel.h"
-#include "engine/ParallelCut.h"
-#include "engine/ParallelFull.h"
-#include "engine/Workers.h"
+#include "engine/kernel/KernelChoice.h"
+#include "engine/threads/ParallelCut.h"
+#include "engine/threads/ParallelFull.h"
+#include "engine/threads/Workers.h"
 
 namespace reversi {
 namespace bench {

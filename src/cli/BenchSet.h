@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/FastKernel.h"
+#include "engine/kernel/KernelChoice.h"
 
 namespace reversi::bench {
 

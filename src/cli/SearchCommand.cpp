@@ -2,10 +2,10 @@
 
 #include "cli/EventPrinter.h"
 #include "engine/Engine.h"
-#include "engine/FastKernel.h"
-#include "engine/ParallelCut.h"
-#include "engine/ParallelFull.h"
-#include "engine/Workers.h"
+#include "engine/kernel/KernelChoice.h"
+#include "engine/threads/ParallelCut.h"
+#include "engine/threads/ParallelFull.h"
+#include "engine/threads/Workers.h"
 
 namespace reversi::cli {
 

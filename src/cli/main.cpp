@@ -9,7 +9,7 @@
 
 #include "cli/Bench.h"
 #include "cli/SearchCommand.h"
-#include "engine/FastKernel.h"
+#include "engine/kernel/KernelChoice.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "engine/Engine.h"
-#include "engine/ParallelCut.h"
-#include "engine/ParallelFull.h"
+#include "engine/threads/ParallelCut.h"
+#include "engine/threads/ParallelFull.h"
 
 namespace reversi {
 

@@ -23,8 +23,8 @@
 #include <cstring>
 #include <functional>
 
-#include "engine/FastKernel.h"
-#include "engine/Workers.h"
+#include "engine/kernel/KernelChoice.h"
+#include "engine/threads/Workers.h"
 
 using namespace reversi;
 

@@ -38,8 +38,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/FastSearch.h"
 #include "engine/LargeMemory.h"
+#include "engine/kernel/FastSearch.h"
 
 namespace reversi::bits {
 inline namespace REVERSI_KERNEL_BUILD {

@@ -27,8 +27,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "engine/BitBoard.h"
 #include "engine/Engine.h"
+#include "engine/kernel/BitBoard.h"
 
 namespace reversi::bits {
 inline namespace REVERSI_KERNEL_BUILD {

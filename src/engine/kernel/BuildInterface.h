@@ -1,5 +1,5 @@
 // Inside the engine: the builds of the fast kernels, and the one search
-// they share. FastKernel.h is the way in from outside.
+// they share. KernelChoice.h is the way in from outside.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 namespace reversi::builds {
 
 // The board sizes come in groups, and each build of the kernels is
-// compiled once for each group (FastKernelBuild.cpp, with REVERSI_SIZE_GROUP
+// compiled once for each group (BuildUnit.cpp, with REVERSI_SIZE_GROUP
 // set), so that no compile is large and the groups compile side by side.
 // Group g holds the sizes from kSizeGroupFirst[g] up to the next group's
 // first. src/engine/CMakeLists.txt compiles kSizeGroups of them.

@@ -18,7 +18,7 @@
 // only upward arithmetic is needed (shifts to the left, and x & -x for the
 // nearest stone along a line).
 //
-// The kernels are compiled three times (see FastKernel.cpp): for every
+// The kernels are compiled three times (see KernelChoice.cpp): for every
 // x86-64 processor, for those with the population count, and for those with
 // AVX2. What differs between the builds, the line operations, lives in a
 // header per instruction set: BitBoardPortable.h for the first two,
@@ -242,9 +242,9 @@ struct SmallBoardTables {
 // SmallBoardLines<N>, derived from SmallBoardTables<N>, with TurnBoth,
 // Moves, FlipLanes and Gain.
 #if defined(__AVX2__)
-#include "engine/BitBoardAvx2.h"
+#include "engine/kernel/BitBoardAvx2.h"
 #else
-#include "engine/BitBoardPortable.h"
+#include "engine/kernel/BitBoardPortable.h"
 #endif
 
 namespace reversi::bits {

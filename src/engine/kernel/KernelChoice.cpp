@@ -6,7 +6,7 @@
 // with AVX2 (most made since 2015); the choice is made from what the
 // processor reports, or forced by REVERSI_KERNEL. All builds give the same
 // answers; the tests compare each with the cell-by-cell searches.
-#include "engine/FastKernel.h"
+#include "engine/kernel/KernelChoice.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/KernelBuilds.h"
+#include "engine/kernel/BuildInterface.h"
 
 namespace reversi {
 

@@ -20,7 +20,7 @@
 // threads: a top-level move's value takes longer than any one subtree's
 // count, and with the value after the count most threads would wait for
 // the last of the few top-level moves.
-#include "engine/ParallelFull.h"
+#include "engine/threads/ParallelFull.h"
 
 #include <algorithm>
 #include <array>
@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "engine/LargeMemory.h"
-#include "engine/Workers.h"
+#include "engine/threads/Workers.h"
 
 namespace reversi {
 namespace {

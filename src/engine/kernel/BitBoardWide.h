@@ -34,7 +34,7 @@
 
 #include <cstdint>
 
-#include "engine/BitBoard.h"
+#include "engine/kernel/BitBoard.h"
 
 namespace reversi::bits {
 inline namespace REVERSI_KERNEL_BUILD {

@@ -1,4 +1,4 @@
-#include "engine/ParallelCut.h"
+#include "engine/threads/ParallelCut.h"
 
 #include <array>
 #include <atomic>
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/Workers.h"
+#include "engine/threads/Workers.h"
 
 namespace reversi {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/Workers.h"
+#include "engine/threads/Workers.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 // One build of the kernels: the 400-byte board is read once at the entry
 // into the bitboards of its size, and the whole subtree is searched on
 // those. This file is compiled once for every processor, once with the
-// population count and once more with AVX2 (see FastKernel.cpp), each time
-// once for every group of board sizes (REVERSI_SIZE_GROUP, KernelBuilds.h),
+// population count and once more with AVX2 (see KernelChoice.cpp), each time
+// once for every group of board sizes (REVERSI_SIZE_GROUP, BuildInterface.h),
 // through a source of its own that the build makes for each. Its code
 // lives in the kernel headers' build namespaces and this file's unnamed
 // namespace, so the compilations share no function that the linker could
@@ -15,11 +15,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/BitBoard.h"
-#include "engine/BitBoardWide.h"
-#include "engine/FastSearch.h"
-#include "engine/FullShortcut.h"
-#include "engine/KernelBuilds.h"
+#include "engine/kernel/BitBoard.h"
+#include "engine/kernel/BitBoardWide.h"
+#include "engine/kernel/BuildInterface.h"
+#include "engine/kernel/FastSearch.h"
+#include "engine/kernel/FullShortcut.h"
 
 namespace reversi {
 namespace {
