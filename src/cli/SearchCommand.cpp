@@ -25,6 +25,35 @@ bool ParseDepth(const std::string& text, int32_t& depth) {
   return true;
 }
 
+// The option that the flag name sets, or nullptr when it is none.
+bool* FlagOf(const std::string& name, SearchOptions& options) {
+  if (name == "--full") return &options.full;
+  if (name == "--progress") return &options.progress;
+  if (name == "--trace") return &options.trace;
+  if (name == "--scores") return &options.scores;
+  if (name == "--cells") return &options.cells;
+  return nullptr;
+}
+
+// Sets the option of a name that takes a value (--depth, --threads or
+// --side); false, with the error, when the value is not one it takes.
+bool SetValue(const std::string& name, const std::string& value, SearchOptions& options, std::string& error) {
+  if (name == "--depth") {
+    if (ParseDepth(value, options.depth)) return true;
+    error = "--depth: '" + value + "' is not a depth from 0 to " + std::to_string(kMaxDepth);
+  } else if (name == "--threads") {
+    if (ParseThreads(value.c_str(), options.threads)) return true;
+    error = "--threads: '" + value + "' is not a thread count from 1 to " + std::to_string(kMaxThreads);
+  } else {
+    if (value == "B" || value == "W") {
+      options.side = value[0];
+      return true;
+    }
+    error = "--side: '" + value + "' is not B or W";
+  }
+  return false;
+}
+
 }  // namespace
 
 const char* Usage() {
@@ -84,18 +113,7 @@ ArgsOutcome ParseSearchArgs(const std::vector<std::string>& args, SearchOptions&
       hasValue = true;
     }
 
-    bool* flag = nullptr;
-    if (name == "--full")
-      flag = &options.full;
-    else if (name == "--progress")
-      flag = &options.progress;
-    else if (name == "--trace")
-      flag = &options.trace;
-    else if (name == "--scores")
-      flag = &options.scores;
-    else if (name == "--cells")
-      flag = &options.cells;
-    if (flag) {
+    if (bool* flag = FlagOf(name, options)) {
       if (hasValue) {
         error = "option " + name + " takes no value";
         return ArgsOutcome::kError;
@@ -115,23 +133,7 @@ ArgsOutcome ParseSearchArgs(const std::vector<std::string>& args, SearchOptions&
       }
       value = args[++i];
     }
-    if (name == "--depth") {
-      if (!ParseDepth(value, options.depth)) {
-        error = "--depth: '" + value + "' is not a depth from 0 to " + std::to_string(kMaxDepth);
-        return ArgsOutcome::kError;
-      }
-    } else if (name == "--threads") {
-      if (!ParseThreads(value.c_str(), options.threads)) {
-        error = "--threads: '" + value + "' is not a thread count from 1 to " + std::to_string(kMaxThreads);
-        return ArgsOutcome::kError;
-      }
-    } else {
-      if (value != "B" && value != "W") {
-        error = "--side: '" + value + "' is not B or W";
-        return ArgsOutcome::kError;
-      }
-      options.side = value[0];
-    }
+    if (!SetValue(name, value, options, error)) return ArgsOutcome::kError;
   }
   return ArgsOutcome::kRun;
 }

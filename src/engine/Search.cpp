@@ -53,6 +53,110 @@ bool SameSettings(const SearchSettings& a, const SearchSettings& b) {
          a.cellScores == b.cellScores;
 }
 
+// A redraw of the trace, when it is ticked, after a stone is placed or
+// taken back.
+void TraceDraw(SearchContext& ctx) {
+  if (ctx.settings->trace && ctx.host && !Stopped(ctx)) {
+    ctx.host->TraceDraw();
+    StoppedAfterEvents(ctx);
+  }
+}
+
+// The look-ahead of the invocation that shows the progress, when its
+// replies go to the kernel: its moves searched ahead on the other threads
+// while it goes through its cells. It takes an answer from there only where
+// the kernel would take the reply over at that moment and the settings are
+// still those it started with; once it searches a move any other way, what
+// was searched ahead is dropped and the rest goes on as without it. Null
+// where there is none.
+std::unique_ptr<CutLookAhead> LookAhead(const SearchContext& ctx, const SubtreeQuestion& here) {
+  if (!ctx.host || ctx.threads <= 1 || here.depth != ctx.settings->progressDepth || here.depth <= 0 ||
+      !KernelTakesOver(ctx, here.depth - 1))
+    return nullptr;
+  auto ahead = std::make_unique<CutLookAhead>(*ctx.kernel, here, ctx.threads);
+  if (!ahead->Active()) ahead.reset();
+  return ahead;
+}
+
+// What one invocation keeps while it goes through its cells.
+struct Invocation {
+  SubtreeQuestion here;  // its board is the context's, changed and restored at each move
+  int32_t best = 0;
+  std::unique_ptr<CutLookAhead> ahead;
+  SearchSettings aheadSettings;  // the settings when the look-ahead started
+};
+
+template <bool kCut>
+int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, int32_t& bestY,
+               int32_t cutBound, int32_t childBound);
+
+// The value of the move just placed on the board at (x, y): the reply's
+// search from the kernel, from what was searched ahead or cell by cell, or,
+// with no depth left or the game over, the position's evaluation with its
+// display. eligible: a leaf, or a reply that chose a move.
+template <bool kCut>
+int32_t MoveValue(SearchContext& ctx, Invocation& in, int32_t x, int32_t y, bool& eligible) {
+  const SubtreeQuestion& here = in.here;
+  if (here.depth > 0 && GameResult(ctx.board, here.n) == kGameOn) {
+    const char opponent = Opponent(here.colour);
+    if (!KernelTakesOver(ctx, here.depth - 1)) {
+      in.ahead.reset();
+      int32_t replyX = -1, replyY = -1;
+      const int32_t value =
+          kCut ? Search<true>(ctx, here.depth - 1, opponent, replyX, replyY, here.childBound, in.best)
+               : Search<false>(ctx, here.depth - 1, opponent, replyX, replyY, 0, 0);
+      eligible = replyX != -1;
+      return value;
+    }
+    if (in.ahead && !SameSettings(in.aheadSettings, *ctx.settings)) in.ahead.reset();
+    SearchAnswer reply;
+    if (in.ahead && in.ahead->Take(x, y, reply, ctx.boardsThought, ctx.pacer)) {
+      // searched ahead, exactly as the kernel would have
+    } else {
+      in.ahead.reset();
+      const SubtreeQuestion q = here.Reply(ctx.board, in.best);
+      reply = kCut ? ThreadedCut(*ctx.kernel, q, ctx.threads, ctx.pacer, ctx.boardsThought)
+                   : ThreadedFull(*ctx.kernel, q, ctx.threads, ctx.pacer, ctx.boardsThought);
+    }
+    eligible = reply.x != -1;
+    return reply.value;
+  }
+  const int32_t value = Evaluate(ctx.board, here.n, ctx.cellCount, ctx.cellScore);
+  ++*ctx.boardsThought;
+  eligible = true;
+  if (ctx.settings->cellScores && ctx.host && !Stopped(ctx)) {
+    ctx.host->ShowCells(value, ctx.cellScore);
+    if (!StoppedAfterEvents(ctx)) {
+      ctx.host->Pause();
+      StoppedAfterEvents(ctx);
+    }
+  }
+  return value;
+}
+
+// The move-score display at the end of an invocation: the score of every
+// move searched, and in the cut search the moves it never reached.
+void ShowMoveScores(SearchContext& ctx, const int32_t* moveScore, char colour, bool cut) {
+  if (!ctx.settings->moveScores || !ctx.host || Stopped(ctx)) return;
+  const int32_t n = ctx.n;
+  MoveScoreMark marks[kBoardBytes];
+  int32_t count = 0;
+  for (int32_t x = 0; x < n; ++x) {
+    for (int32_t y = 0; y < n; ++y) {
+      const int32_t s = moveScore[CellIndex(x, y)];
+      if (s != kNoScore)
+        marks[count++] = {x, y, s, false};
+      else if (cut && CanPlace(ctx.board, n, colour, x, y))
+        marks[count++] = {x, y, 0, true};
+    }
+  }
+  ctx.host->ShowMoveScores(marks, count);
+  if (!StoppedAfterEvents(ctx)) {
+    ctx.host->Pause();
+    StoppedAfterEvents(ctx);
+  }
+}
+
 template <bool kCut>
 int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, int32_t& bestY,
                int32_t cutBound, int32_t childBound) {
@@ -60,9 +164,11 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
   char* const board = ctx.board;
   bestX = -1;
   bestY = -1;
-  int32_t best = StartBest(colour);
-  if (Stopped(ctx)) return best;  // the program is closing: unwind
-  const char opponent = Opponent(colour);
+  Invocation in{{board, n, ctx.cellCount, depth, colour, cutBound, childBound},
+                StartBest(colour),
+                nullptr,
+                *ctx.settings};
+  if (Stopped(ctx)) return in.best;  // the program is closing: unwind
   const int32_t cellCount = n * n;
   int32_t progress = 0;
   int32_t moveScore[kBoardBytes];
@@ -70,21 +176,7 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
   if (kCut) {
     for (int32_t x = 0; x < n; ++x)
       for (int32_t y = 0; y < n; ++y) moveScore[CellIndex(x, y)] = kNoScore;
-  }
-
-  // The invocation that shows the progress, when its replies go to the
-  // kernel, has its moves searched ahead on the other threads while it goes
-  // through its cells. It takes an answer from there only where the kernel
-  // would take the reply over at that moment and the settings are still
-  // those it started with; once it searches a move any other way, what was
-  // searched ahead is dropped and the rest goes on as without it.
-  std::unique_ptr<CutLookAhead> ahead;
-  const SearchSettings aheadSettings = *ctx.settings;
-  if (kCut && ctx.host && ctx.threads > 1 && depth == ctx.settings->progressDepth && depth > 0 &&
-      KernelTakesOver(ctx, depth - 1)) {
-    const SubtreeQuestion here{board, n, ctx.cellCount, depth, colour, cutBound, childBound};
-    ahead = std::make_unique<CutLookAhead>(*ctx.kernel, here, ctx.threads);
-    if (!ahead->Active()) ahead.reset();
+    in.ahead = LookAhead(ctx, in.here);
   }
 
   bool stop = false;
@@ -104,82 +196,25 @@ int32_t Search(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, i
       if (!CanPlace(board, n, colour, x, y)) continue;
       std::memcpy(snapshot, board, kBoardBytes);
       PlaceStone(board, n, colour, x, y);
-      if (ctx.settings->trace && ctx.host && !Stopped(ctx)) {
-        ctx.host->TraceDraw();
-        StoppedAfterEvents(ctx);
-      }
+      TraceDraw(ctx);
       if (ctx.pacer) ctx.pacer->TickStopped();
 
-      int32_t value;
-      int32_t replyX = -1, replyY = -1;
-      bool eligible = true;
-      if (depth > 0 && GameResult(board, n) == kGameOn) {
-        if (KernelTakesOver(ctx, depth - 1)) {
-          if (ahead && !SameSettings(aheadSettings, *ctx.settings)) ahead.reset();
-          SearchAnswer reply;
-          if (ahead && ahead->Take(x, y, reply, ctx.boardsThought, ctx.pacer)) {
-            // searched ahead, exactly as the kernel would have
-          } else {
-            ahead.reset();
-            const SubtreeQuestion q{board, n, ctx.cellCount, depth - 1, opponent, childBound, best};
-            reply = kCut ? ThreadedCut(*ctx.kernel, q, ctx.threads, ctx.pacer, ctx.boardsThought)
-                         : ThreadedFull(*ctx.kernel, q, ctx.threads, ctx.pacer, ctx.boardsThought);
-          }
-          value = reply.value;
-          replyX = reply.x;
-          replyY = reply.y;
-        } else {
-          ahead.reset();
-          value = kCut ? Search<true>(ctx, depth - 1, opponent, replyX, replyY, childBound, best)
-                       : Search<false>(ctx, depth - 1, opponent, replyX, replyY, 0, 0);
-        }
-        eligible = replyX != -1;
-      } else {
-        value = Evaluate(board, n, ctx.cellCount, ctx.cellScore);
-        ++*ctx.boardsThought;
-        if (ctx.settings->cellScores && ctx.host && !Stopped(ctx)) {
-          ctx.host->ShowCells(value, ctx.cellScore);
-          if (!StoppedAfterEvents(ctx)) {
-            ctx.host->Pause();
-            StoppedAfterEvents(ctx);
-          }
-        }
-      }
+      bool eligible = false;
+      const int32_t value = MoveValue<kCut>(ctx, in, x, y, eligible);
       moveScore[CellIndex(x, y)] = value;
-      if (eligible && Better(colour, value, best)) {
-        best = value;
+      if (eligible && Better(colour, value, in.best)) {
+        in.best = value;
         bestX = x;
         bestY = y;
       }
       std::memcpy(board, snapshot, kBoardBytes);
-      if (ctx.settings->trace && ctx.host && !Stopped(ctx)) {
-        ctx.host->TraceDraw();
-        StoppedAfterEvents(ctx);
-      }
+      TraceDraw(ctx);
       if (kCut && Stops(colour, value, cutBound)) stop = true;
       if (Stopped(ctx)) stop = true;
     }
   }
-
-  if (ctx.settings->moveScores && ctx.host && !Stopped(ctx)) {
-    MoveScoreMark marks[kBoardBytes];
-    int32_t count = 0;
-    for (int32_t x = 0; x < n; ++x) {
-      for (int32_t y = 0; y < n; ++y) {
-        const int32_t s = moveScore[CellIndex(x, y)];
-        if (s != kNoScore)
-          marks[count++] = {x, y, s, false};
-        else if (kCut && CanPlace(board, n, colour, x, y))
-          marks[count++] = {x, y, 0, true};
-      }
-    }
-    ctx.host->ShowMoveScores(marks, count);
-    if (!StoppedAfterEvents(ctx)) {
-      ctx.host->Pause();
-      StoppedAfterEvents(ctx);
-    }
-  }
-  return best;
+  ShowMoveScores(ctx, moveScore, colour, kCut);
+  return in.best;
 }
 
 }  // namespace
