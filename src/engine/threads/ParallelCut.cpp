@@ -92,177 +92,175 @@ class TaskHost final : public SearchHost {
   const std::atomic<bool>& cancel_;
 };
 
-class CutDriver {
- public:
-  CutDriver(const SubtreeKernel& kernel, int32_t n, int32_t cellCount, CutTrial* trial)
-      : kernel_(kernel), n_(n), cellCount_(cellCount), trial_(trial) {}
-
-  // Lays out the line of first moves from the position; false when there
-  // is nothing to split.
-  bool Build(const SubtreeQuestion& q) {
-    std::array<char, kBoardBytes> position;
-    std::memcpy(position.data(), q.board, kBoardBytes);
-    int32_t depth = q.depth;
-    char colour = q.colour;
-    int32_t cutBound = q.cutBound;
-    int32_t childBound = q.childBound;
-    for (;;) {
-      Node node;
-      node.depth = depth;
-      node.colour = colour;
-      node.cutBound = cutBound;
-      node.childBound = childBound;
-      node.best = StartBest(colour);
-      for (int32_t x = 0; x < n_; ++x) {
-        for (int32_t y = 0; y < n_; ++y) {
-          if (!CanPlace(position.data(), n_, colour, x, y)) continue;
-          Move m;
-          m.x = x;
-          m.y = y;
-          m.board = position;
-          PlaceStone(m.board.data(), n_, colour, x, y);
-          if (GameResult(m.board.data(), n_) != kGameOn) {
-            // A move that fills the board is a leaf at any depth.
-            int32_t cellScore[kBoardBytes];
-            const int32_t v = Evaluate(m.board.data(), n_, cellCount_, cellScore);
-            // A leaf: always eligible, whatever the bounds.
-            m.results.push_back({node.best, {v, 0, 0, 1, INT32_MIN, INT32_MAX}});
-          }
-          node.moves.push_back(std::move(m));
-        }
+// The moves of the position at one level of the line, with bounds and side:
+// a move that ends the game has its answer (a leaf) at once.
+Node LevelAt(const std::array<char, kBoardBytes>& position, int32_t n, int32_t cellCount, int32_t depth,
+             char colour, int32_t cutBound, int32_t childBound) {
+  Node node;
+  node.depth = depth;
+  node.colour = colour;
+  node.cutBound = cutBound;
+  node.childBound = childBound;
+  node.best = StartBest(colour);
+  for (int32_t x = 0; x < n; ++x) {
+    for (int32_t y = 0; y < n; ++y) {
+      if (!CanPlace(position.data(), n, colour, x, y)) continue;
+      Move m;
+      m.x = x;
+      m.y = y;
+      m.board = position;
+      PlaceStone(m.board.data(), n, colour, x, y);
+      if (GameResult(m.board.data(), n) != kGameOn) {
+        // A move that fills the board is a leaf at any depth.
+        int32_t cellScore[kBoardBytes];
+        const int32_t v = Evaluate(m.board.data(), n, cellCount, cellScore);
+        // A leaf: always eligible, whatever the bounds.
+        m.results.push_back({node.best, {v, 0, 0, 1, INT32_MIN, INT32_MAX}});
       }
-      const bool deeper = !node.moves.empty() && node.moves[0].results.empty() && depth - 1 >= kMinSplitDepth;
-      if (nodes_.empty() && node.moves.size() < 2 && !deeper) return false;
-      const int32_t nextCut = node.childBound;
-      const int32_t nextChild = node.best;
-      std::array<char, kBoardBytes> after = deeper ? node.moves[0].board : position;
-      nodes_.push_back(std::move(node));
-      if (!deeper) break;
-      position = after;
-      --depth;
-      colour = Opponent(colour);
-      cutBound = nextCut;
-      childBound = nextChild;
+      node.moves.push_back(std::move(m));
     }
+  }
+  return node;
+}
+
+// The line of first moves from the question's position, one level per
+// invocation down to where the replies are too small to hand out; false
+// (and no levels) when there is nothing to split.
+bool LayOutFirstMoves(const SubtreeQuestion& q, std::vector<Node>& nodes) {
+  std::array<char, kBoardBytes> position;
+  std::memcpy(position.data(), q.board, kBoardBytes);
+  int32_t depth = q.depth;
+  char colour = q.colour;
+  int32_t cutBound = q.cutBound;
+  int32_t childBound = q.childBound;
+  for (;;) {
+    Node node = LevelAt(position, q.n, q.cellCount, depth, colour, cutBound, childBound);
+    const bool deeper = !node.moves.empty() && node.moves[0].results.empty() && depth - 1 >= kMinSplitDepth;
+    if (nodes.empty() && node.moves.size() < 2 && !deeper) return false;
+    const int32_t nextCut = node.childBound;
+    const int32_t nextChild = node.best;
+    std::array<char, kBoardBytes> after = deeper ? node.moves[0].board : position;
+    nodes.push_back(std::move(node));
+    if (!deeper) return true;
+    position = after;
+    --depth;
+    colour = Opponent(colour);
+    cutBound = nextCut;
+    childBound = nextChild;
+  }
+}
+
+// A level's best and choice as an answer with the given leaves.
+SearchAnswer AnswerOf(const Node& node, int64_t leaves) {
+  SearchAnswer a;
+  a.value = node.best;
+  a.x = node.chosen < 0 ? -1 : node.moves[node.chosen].x;
+  a.y = node.chosen < 0 ? -1 : node.moves[node.chosen].y;
+  a.leaves = leaves;
+  return a;
+}
+
+// Whether a search of the move is queued or running and still wanted.
+bool Searching(const Move& m) {
+  for (const Task* t : m.inFlight)
+    if (!t->cancel.load()) return true;
+  return false;
+}
+
+// The move's answer that holds for the bound, or nullptr.
+const Result* Find(const Move& m, int32_t bound) {
+  for (const Result& r : m.results)
+    if (r.Holds(bound)) return &r;
+  return nullptr;
+}
+
+void CancelSearches(Move& m) {
+  for (Task* t : m.inFlight) t->cancel.store(true);
+}
+
+void CancelSearches(Node& node) {
+  for (Move& m : node.moves) CancelSearches(m);
+}
+
+// Forgets a task that is off the queue.
+void Drop(std::vector<Node>& nodes, Task* task) {
+  std::vector<Task*>& inFlight = nodes[task->level].moves[task->move].inFlight;
+  for (size_t i = 0; i < inFlight.size(); ++i) {
+    if (inFlight[i] == task) {
+      inFlight.erase(inFlight.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  }
+  delete task;
+}
+
+// The searches waiting for a worker.
+class TaskQueue {
+ public:
+  ~TaskQueue() {
+    for (Task* t : tasks_) delete t;
+  }
+  bool empty() const { return tasks_.empty(); }
+  void Push(Task* t) { tasks_.push_back(t); }
+
+  // The next piece of work: the one that the moves taken wait for, deepest
+  // level first, then the others by level, deepest first, and scan order.
+  // Work that is no longer wanted is dropped here.
+  Task* Pick(std::vector<Node>& nodes) {
+    for (size_t i = 0; i < tasks_.size();) {
+      if (tasks_[i]->cancel.load()) {
+        Drop(nodes, tasks_[i]);
+        tasks_.erase(tasks_.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
+    }
+    if (tasks_.empty()) return nullptr;
+    size_t pick = 0;
+    auto rank = [&](const Task* t) {
+      const Node& node = nodes[t->level];
+      const bool waitedFor = node.next == t->move && node.best == t->guess;
+      return std::array<int64_t, 3>{waitedFor ? 0 : 1, -t->level, t->move};
+    };
+    for (size_t i = 1; i < tasks_.size(); ++i)
+      if (rank(tasks_[i]) < rank(tasks_[pick])) pick = i;
+    Task* t = tasks_[pick];
+    tasks_.erase(tasks_.begin() + static_cast<std::ptrdiff_t>(pick));
+    return t;
+  }
+
+ private:
+  std::vector<Task*> tasks_;
+};
+
+// The line of first moves and what is known of it: the moves taken in scan
+// order, level by level from the bottom, and the searches ahead planned for
+// the moves not taken yet. Used under the driver's lock, but for the count
+// of leaves taken, which the waiting thread reads as it goes.
+class CutLine {
+ public:
+  explicit CutLine(CutTrial* trial) : trial_(trial) {}
+
+  // Lays the line out (LayOutFirstMoves) and takes and plans what it can;
+  // false when there is nothing to split.
+  bool LayOut(const SubtreeQuestion& q) {
+    if (!LayOutFirstMoves(q, nodes_)) return false;
     last_ = static_cast<int32_t>(nodes_.size()) - 1;
-    std::lock_guard<std::mutex> lock(mutex_);
     Advance();
     return true;
   }
 
-  // The body of every worker thread.
-  void Work() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [&] { return finished_ || Stopped() || !queue_.empty(); });
-      if (finished_ || Stopped()) return;
-      Task* task = Pick();
-      if (!task) continue;
-      task->running = true;
-      const Node& node = nodes_[task->level];
-      const Move& move = node.moves[task->move];
-      lock.unlock();
-
-      TaskHost host(stop_, task->cancel);
-      Pacer pacer(&host);
-      const SubtreeQuestion q{
-          move.board.data(), n_,         cellCount_, node.depth - 1, Opponent(node.colour),
-          node.childBound,   task->guess};
-      const SearchAnswer answer = kernel_.CutInterval(q, &pacer, nullptr);
-
-      lock.lock();
-      Move& owner = nodes_[task->level].moves[task->move];
-      const bool wanted = !task->cancel.load() && !Stopped() && !pacer.stopped();
-      const int32_t guess = task->guess;
-      Drop(task);
-      if (wanted) {
-        owner.results.push_back({guess, answer});
-        Advance();
-      }
-      wake_.notify_all();
-    }
-  }
-
-  // Stops every worker at once (the program is closing).
-  void Stop() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    StopLocked();
-  }
-
+  std::vector<Node>& nodes() { return nodes_; }
+  TaskQueue& queue() { return queue_; }
+  bool finished() const { return finished_; }
   int64_t Committed() const { return committed_.load(std::memory_order_relaxed); }
 
-  // Waits until the first level's move at (x, y) is taken and gives its
-  // answer; the pacer (may be null) is kept going meanwhile, with `leaves`
-  // showing base plus what is taken inside the move so far. False when
-  // there is no such move or the search stopped first.
-  bool WaitTaken(int32_t x, int32_t y, SearchAnswer& answer, int64_t* shown, Pacer* pacer) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    const Node& root = nodes_[0];
-    int32_t j = 0;
-    const int32_t count = static_cast<int32_t>(root.moves.size());
-    while (j < count && (root.moves[j].x != x || root.moves[j].y != y)) ++j;
-    if (j == count) return false;
-    const Move& move = root.moves[j];
-    const int64_t base = shown ? *shown : 0;
-    for (;;) {
-      if (move.taken) break;
-      if (Stopped() || root.done) return false;
-      wake_.wait_for(lock, std::chrono::milliseconds(10),
-                     [&] { return move.taken || Stopped() || root.done; });
-      if (move.taken || !pacer) continue;
-      const int64_t inside =
-          root.next == j ? committed_.load(std::memory_order_relaxed) - root.takenLeaves : 0;
-      lock.unlock();
-      if (shown) *shown = base + inside;
-      const bool stop = PumpPacer(pacer);
-      lock.lock();
-      if (stop) {
-        StopLocked();
-        return false;
-      }
-    }
-    answer = move.answer;
-    if (shown) *shown = base + answer.leaves;
-    return true;
-  }
-
-  // The answer of the first level, once it is done.
-  SearchAnswer Answer() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return AnswerOf(nodes_[0], Committed());
-  }
-
-  ~CutDriver() {
-    for (Task* t : queue_) delete t;
-  }
-
- private:
-  // A level's best and choice as an answer with the given leaves.
-  static SearchAnswer AnswerOf(const Node& node, int64_t leaves) {
-    SearchAnswer a;
-    a.value = node.best;
-    a.x = node.chosen < 0 ? -1 : node.moves[node.chosen].x;
-    a.y = node.chosen < 0 ? -1 : node.moves[node.chosen].y;
-    a.leaves = leaves;
-    return a;
-  }
-
-  bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
-
-  void StopLocked() {
-    stop_.store(true);
-    CancelAll();
-    wake_.notify_all();
-  }
-
   void CancelAll() {
-    for (Node& node : nodes_)
-      for (Move& m : node.moves)
-        for (Task* t : m.inFlight) t->cancel.store(true);
+    for (Node& node : nodes_) CancelSearches(node);
   }
 
   // Takes every move that can be taken, bottom-up, and plans the searches
-  // ahead. Under the lock.
+  // ahead.
   void Advance() {
     for (int32_t level = last_; level >= 0; --level) {
       Node& node = nodes_[level];
@@ -275,6 +273,7 @@ class CutDriver {
     }
   }
 
+ private:
   void Take(int32_t level) {
     Node& node = nodes_[level];
     while (node.next < static_cast<int32_t>(node.moves.size())) {
@@ -308,39 +307,14 @@ class CutDriver {
         node.chosen = j;
       }
       // Searches of the move with other bounds are of no more use.
-      for (Task* t : node.moves[j].inFlight) t->cancel.store(true);
+      CancelSearches(move);
       ++node.next;
       if (Stops(node.colour, value, node.cutBound)) {
-        for (Move& m : node.moves)
-          for (Task* t : m.inFlight) t->cancel.store(true);
+        CancelSearches(node);
         break;
       }
     }
     node.done = true;
-  }
-
-  // Forgets a task that is off the queue.
-  void Drop(Task* task) {
-    std::vector<Task*>& inFlight = nodes_[task->level].moves[task->move].inFlight;
-    for (size_t i = 0; i < inFlight.size(); ++i) {
-      if (inFlight[i] == task) {
-        inFlight.erase(inFlight.begin() + static_cast<std::ptrdiff_t>(i));
-        break;
-      }
-    }
-    delete task;
-  }
-
-  static bool Searching(const Move& m) {
-    for (const Task* t : m.inFlight)
-      if (!t->cancel.load()) return true;
-    return false;
-  }
-
-  static const Result* Find(const Move& m, int32_t bound) {
-    for (const Result& r : m.results)
-      if (r.Holds(bound)) return &r;
-    return nullptr;
   }
 
   // Makes sure that move j of the level is being searched with this guess,
@@ -362,7 +336,7 @@ class CutDriver {
     t->move = j;
     t->guess = guess;
     m.inFlight.push_back(t);
-    queue_.push_back(t);
+    queue_.Push(t);
     return true;
   }
 
@@ -405,46 +379,127 @@ class CutDriver {
     node.expectedChose = chose;
   }
 
-  // The next piece of work: the one that the moves taken wait for, deepest
-  // level first, then the others by level, deepest first, and scan order.
-  Task* Pick() {
-    // Work that is no longer wanted is dropped here.
-    for (size_t i = 0; i < queue_.size();) {
-      if (queue_[i]->cancel.load()) {
-        Drop(queue_[i]);
-        queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
-      } else {
-        ++i;
+  std::vector<Node> nodes_;
+  int32_t last_ = 0;
+  TaskQueue queue_;
+  bool finished_ = false;
+  std::atomic<int64_t> committed_{0};
+  CutTrial* const trial_;
+};
+
+// The threads around the line: the workers search what the line plans, the
+// calling thread waits for the first level's moves to be taken.
+class CutDriver {
+ public:
+  CutDriver(const SubtreeKernel& kernel, int32_t n, int32_t cellCount, CutTrial* trial)
+      : kernel_(kernel), n_(n), cellCount_(cellCount), line_(trial) {}
+
+  // Lays out the line of first moves from the position; false when there
+  // is nothing to split.
+  bool Build(const SubtreeQuestion& q) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return line_.LayOut(q);
+  }
+
+  // The body of every worker thread.
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::vector<Node>& nodes = line_.nodes();
+    for (;;) {
+      wake_.wait(lock, [&] { return line_.finished() || Stopped() || !line_.queue().empty(); });
+      if (line_.finished() || Stopped()) return;
+      Task* task = line_.queue().Pick(nodes);
+      if (!task) continue;
+      task->running = true;
+      const Node& node = nodes[task->level];
+      const Move& move = node.moves[task->move];
+      lock.unlock();
+
+      TaskHost host(stop_, task->cancel);
+      Pacer pacer(&host);
+      const SubtreeQuestion q{
+          move.board.data(), n_,         cellCount_, node.depth - 1, Opponent(node.colour),
+          node.childBound,   task->guess};
+      const SearchAnswer answer = kernel_.CutInterval(q, &pacer, nullptr);
+
+      lock.lock();
+      Move& owner = nodes[task->level].moves[task->move];
+      const bool wanted = !task->cancel.load() && !Stopped() && !pacer.stopped();
+      const int32_t guess = task->guess;
+      Drop(nodes, task);
+      if (wanted) {
+        owner.results.push_back({guess, answer});
+        line_.Advance();
+      }
+      wake_.notify_all();
+    }
+  }
+
+  // Stops every worker at once (the program is closing).
+  void Stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    StopLocked();
+  }
+
+  int64_t Committed() const { return line_.Committed(); }
+
+  // Waits until the first level's move at (x, y) is taken and gives its
+  // answer; the pacer (may be null) is kept going meanwhile, with `leaves`
+  // showing base plus what is taken inside the move so far. False when
+  // there is no such move or the search stopped first.
+  bool WaitTaken(int32_t x, int32_t y, SearchAnswer& answer, int64_t* shown, Pacer* pacer) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const Node& root = line_.nodes()[0];
+    int32_t j = 0;
+    const int32_t count = static_cast<int32_t>(root.moves.size());
+    while (j < count && (root.moves[j].x != x || root.moves[j].y != y)) ++j;
+    if (j == count) return false;
+    const Move& move = root.moves[j];
+    const int64_t base = shown ? *shown : 0;
+    for (;;) {
+      if (move.taken) break;
+      if (Stopped() || root.done) return false;
+      wake_.wait_for(lock, std::chrono::milliseconds(10),
+                     [&] { return move.taken || Stopped() || root.done; });
+      if (move.taken || !pacer) continue;
+      const int64_t inside = root.next == j ? line_.Committed() - root.takenLeaves : 0;
+      lock.unlock();
+      if (shown) *shown = base + inside;
+      const bool stop = PumpPacer(pacer);
+      lock.lock();
+      if (stop) {
+        StopLocked();
+        return false;
       }
     }
-    if (queue_.empty()) return nullptr;
-    size_t pick = 0;
-    auto rank = [&](const Task* t) {
-      const Node& node = nodes_[t->level];
-      const bool waitedFor = node.next == t->move && node.best == t->guess;
-      return std::array<int64_t, 3>{waitedFor ? 0 : 1, -t->level, t->move};
-    };
-    for (size_t i = 1; i < queue_.size(); ++i)
-      if (rank(queue_[i]) < rank(queue_[pick])) pick = i;
-    Task* t = queue_[pick];
-    queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(pick));
-    return t;
+    answer = move.answer;
+    if (shown) *shown = base + answer.leaves;
+    return true;
+  }
+
+  // The answer of the first level, once it is done.
+  SearchAnswer Answer() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return AnswerOf(line_.nodes()[0], line_.Committed());
+  }
+
+ private:
+  bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
+
+  void StopLocked() {
+    stop_.store(true);
+    line_.CancelAll();
+    wake_.notify_all();
   }
 
   const SubtreeKernel& kernel_;
   const int32_t n_;
   const int32_t cellCount_;
-  std::vector<Node> nodes_;
-  int32_t last_ = 0;
-  std::vector<Task*> queue_;
+  CutLine line_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool finished_ = false;
   std::atomic<bool> stop_{false};
-  std::atomic<int64_t> committed_{0};
-  CutTrial* const trial_;
 };
-
 }  // namespace
 
 SearchAnswer ThreadedCut(const SubtreeKernel& kernel, const SubtreeQuestion& q, int32_t threads, Pacer* pacer,
