@@ -21,6 +21,9 @@ namespace reversi {
 constexpr int32_t kNoScore = 999999;   // a MoveScore cell that holds no score
 constexpr int32_t kStartBest = 99999;  // -kStartBest for black, +kStartBest for white
 constexpr int32_t kTopBound = 999999;  // the bounds of a top-level cut search
+// Above every value a search returns, starting bests included: the top of
+// the whole window of the bounded (alpha-beta) searches of the full search.
+constexpr int32_t kWindowTop = kStartBest + 1;
 
 // The cutBound of a top-level cut search for colour; its childBound is the
 // same bound negated.

@@ -532,6 +532,7 @@ struct WideBoard {
     return count;
   }
   static void Add(Bits& set, int x, int y) { Set(set.w, CellOf(x, y)); }
+  // Test seam: for the tests only, which check the sets against the rules.
   static bool Has(const Bits& set, int x, int y) { return Test(set, CellOf(x, y)); }
   static int CellX(int cell) { return (cell - 1) / (N + 1); }
   static int CellY(int cell) { return (cell - 1) % (N + 1); }

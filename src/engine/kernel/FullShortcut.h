@@ -44,9 +44,6 @@
 namespace reversi::bits {
 inline namespace REVERSI_KERNEL_BUILD {
 
-// Above every value a node can return, starting bests included.
-constexpr int32_t kWindowTop = kStartBest + 1;
-
 struct ShortcutRun {
   int64_t leaves = 0;
   int64_t* leavesOut = nullptr;  // kept current before every pacer tick

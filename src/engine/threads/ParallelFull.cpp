@@ -33,8 +33,6 @@
 namespace reversi {
 namespace {
 
-constexpr int32_t kWindowTop = kStartBest + 1;
-
 struct Subtree {
   std::array<char, kBoardBytes> board;
   int32_t depth;
