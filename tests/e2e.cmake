@@ -35,4 +35,12 @@ add_executable(wm_close e2e/wm_close.cpp)
 target_link_libraries(wm_close PRIVATE PkgConfig::XCB)
 add_test(NAME e2e.close_search
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/close_search.sh $<TARGET_FILE:reversi> $<TARGET_FILE:wm_close>)
-set_tests_properties(e2e.close_search PROPERTIES RESOURCE_LOCK xdisplay TIMEOUT 400 SKIP_RETURN_CODE 77)
+set_tests_properties(e2e.close_search PROPERTIES RESOURCE_LOCK xdisplay TIMEOUT 400 SKIP_RETURN_CODE 77 LABELS e2e)
+
+# The same close when the display's events wait with no wake-up left, made
+# on purpose inside the program's own process.
+add_executable(close_wake_test CloseWakeTest.cpp WindowTestMain.cpp WindowTestSupport.cpp)
+target_link_libraries(close_wake_test PRIVATE reversi_ui reversi_testsupport PkgConfig::XCB Qt6::Test GTest::gtest)
+add_test(NAME e2e.close_wake
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/close_wake.sh $<TARGET_FILE:close_wake_test>)
+set_tests_properties(e2e.close_wake PROPERTIES RESOURCE_LOCK xdisplay TIMEOUT 120 SKIP_RETURN_CODE 77 LABELS e2e)

@@ -25,6 +25,7 @@
 
 #include "engine/FastKernel.h"
 #include "engine/Workers.h"
+#include "ui/Application.h"
 
 using namespace reversi;
 
@@ -374,7 +375,7 @@ void TForm1::UpdateLabel7() {
 
 void TForm1::LetEventsRun() {
   UpdateLabel7();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  LetPendingEventsRun();
 }
 
 void TForm1::ShowOutcome(char result) {
@@ -545,10 +546,10 @@ void TForm1::WaitForContinue() {
   SpeedButton1->show();
   ContinueFlag = 0;
   // Waits for events instead of polling: the window stays fully working and
-  // the processor idle until a key, a click or a close arrives.
+  // the processor all but idle until a key, a click or a close arrives.
   while (!ContinueFlag && !closing_) {
     UpdateLabel7();
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    WaitForEvents([this] { return ContinueFlag || closing_; });
   }
   if (!closing_) SpeedButton1->hide();
 }
