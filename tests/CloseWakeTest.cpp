@@ -18,39 +18,22 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "WindowTestSupport.h"
+#include "e2e/WmDelete.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 
 namespace reversi::test {
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  if (!r) return XCB_ATOM_NONE;
-  const xcb_atom_t atom = r->atom;
-  std::free(r);
-  return atom;
-}
-
 // Sends WM_DELETE_WINDOW to the window as a window manager does, from a
 // connection of its own, and returns once the display has sent it on.
 void SendClose(WId window) {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   ASSERT_FALSE(xcb_connection_has_error(c)) << "no display";
-  xcb_client_message_event_t message;
-  std::memset(&message, 0, sizeof message);
-  message.response_type = XCB_CLIENT_MESSAGE;
-  message.format = 32;
-  message.window = static_cast<xcb_window_t>(window);
-  message.type = Atom(c, "WM_PROTOCOLS");
-  message.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
-  message.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+  wm::SendDelete(c, static_cast<xcb_window_t>(window));
   // A round trip: the display has handled the send when its answer comes.
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   xcb_disconnect(c);

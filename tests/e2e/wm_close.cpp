@@ -16,20 +16,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
+#include "WmDelete.h"
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  if (!r) return XCB_ATOM_NONE;
-  const xcb_atom_t atom = r->atom;
-  std::free(r);
-  return atom;
-}
-
-// False when the window no longer exists or is not mapped.
 bool Viewable(xcb_connection_t* c, xcb_window_t w) {
   xcb_get_window_attributes_reply_t* r =
       xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
@@ -68,16 +59,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  xcb_client_message_event_t message;
-  std::memset(&message, 0, sizeof message);
-  message.response_type = XCB_CLIENT_MESSAGE;
-  message.format = 32;
-  message.window = window;
-  message.type = Atom(c, "WM_PROTOCOLS");
-  message.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
-  message.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-  xcb_flush(c);
+  wm::SendDelete(c, window);
   const auto sent = std::chrono::steady_clock::now();
   auto elapsedMs = [&] {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
