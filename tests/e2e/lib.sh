@@ -48,15 +48,29 @@ wait_for() {
   done
 }
 
-# A display of our own, WIDTHxHEIGHT: Xvfb picks a free number and writes it
-# to fd 3. No window manager runs; every action targets a window by its id.
+# A display of our own, WIDTHxHEIGHT, at a display number picked at random
+# among 100 to 999: an X server that ends removes its socket by its number,
+# and one of another test run beside this one, ending on the number this one
+# just took, would take the display from it. Xvfb writes the number to fd 3
+# once it listens. No window manager runs; every action targets a window by
+# its id.
 start_display() {
-  local size=${1:-1600x1200}
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+  local size=${1:-1600x1200} number xvfb _
+  for _ in $(seq 20); do
+    number=$((100 + RANDOM % 900))
+    [ -e "/tmp/.X$number-lock" ] && continue
+    rm -f "$work/display"
+    Xvfb ":$number" -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    pids+=("$xvfb")
+    # Listening, or gone because the number was taken after all.
+    wait_for 20 eval 'test -s "$work/display" || ! kill -0 "$xvfb" 2>/dev/null' || break
+    if [ -s "$work/display" ]; then
+      export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+      return 0
+    fi
+  done
+  fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 }
 
 # Starts the program as copy NAME, with a home and runtime folder of its
