@@ -25,3 +25,22 @@ foreach(script pause_key typing_turn placement side_list)
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/${script}.sh $<TARGET_FILE:reversi>)
   set_tests_properties(e2e.${script} PROPERTIES RESOURCE_LOCK xdisplay TIMEOUT 400 SKIP_RETURN_CODE 77 LABELS e2e)
 endforeach()
+
+# Closing the window while the computer thinks, with the close request a
+# window manager sends (WM_DELETE_WINDOW). The request comes from a small
+# X client of ours: xdotool's windowclose destroys the window instead.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+add_executable(wm_close e2e/wm_close.cpp)
+target_link_libraries(wm_close PRIVATE PkgConfig::XCB)
+add_test(NAME e2e.close_search
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/close_search.sh $<TARGET_FILE:reversi> $<TARGET_FILE:wm_close>)
+set_tests_properties(e2e.close_search PROPERTIES RESOURCE_LOCK xdisplay TIMEOUT 400 SKIP_RETURN_CODE 77 LABELS e2e)
+
+# The same close when the display's events wait with no wake-up left, made
+# on purpose inside the program's own process.
+add_executable(close_wake_test CloseWakeTest.cpp WindowTestMain.cpp WindowTestSupport.cpp)
+target_link_libraries(close_wake_test PRIVATE reversi_ui reversi_testsupport PkgConfig::XCB Qt6::Test GTest::gtest)
+add_test(NAME e2e.close_wake
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/close_wake.sh $<TARGET_FILE:close_wake_test>)
+set_tests_properties(e2e.close_wake PROPERTIES RESOURCE_LOCK xdisplay TIMEOUT 120 SKIP_RETURN_CODE 77 LABELS e2e)

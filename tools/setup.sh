@@ -40,6 +40,7 @@ PACKAGES=(
   xvfb
   xauth
   xdotool
+  libxcb1-dev
   x11-utils
   imagemagick
   libcap2-bin

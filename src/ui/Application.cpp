@@ -1,7 +1,9 @@
 #include "ui/Application.h"
 
+#include <QAbstractEventDispatcher>
 #include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -61,4 +63,19 @@ bool ReversiApplication::notify(QObject* receiver, QEvent* event) {
   const bool handled = QApplication::notify(receiver, event);
   --keyDelivery_;
   return handled;
+}
+
+void LetPendingEventsRun() {
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void WaitForEvents(const std::function<bool()>& done) {
+  LetPendingEventsRun();
+  if (done()) return;
+  // Comes back when the interval is up if nothing else does.
+  QTimer interval;
+  interval.setSingleShot(true);
+  interval.start(kWakeInterval);
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }

@@ -25,6 +25,7 @@
 
 #include "engine/kernel/KernelChoice.h"
 #include "engine/threads/Workers.h"
+#include "ui/Application.h"
 
 using namespace reversi;
 
@@ -145,57 +146,71 @@ TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
 }
 
-void TForm1::CreateControls() {
-  auto label = [this](const QString& text, int left, int top, int width, int height) {
-    auto* l = new QLabel(text, this);
-    l->setFocusPolicy(Qt::NoFocus);
-    // Labels size themselves to their text; the stored sizes are those of
-    // their texts at start, which a font that runs a pixel wider must not clip.
-    l->setGeometry(left, top, std::max(width, l->sizeHint().width()), height);
-    return l;
-  };
-  auto button = [this](const QString& text, int left, int top, int width, int height) {
-    auto* b = new QPushButton(text, this);
-    b->setGeometry(left, top, width, height);
-    b->setAutoDefault(false);
-    return b;
-  };
-  auto check = [this](const QString& text, int left, int top, int width, int height, bool on) {
-    auto* c = new QCheckBox(text, this);
-    c->setGeometry(left, top, width, height);
-    c->setChecked(on);
-    return c;
-  };
-  auto spin = [this](int left, int top, int min, int max, int value) {
-    auto* s = new QSpinBox(this);
-    s->setGeometry(left, top, 81, 24);
-    s->setRange(min, max);
-    s->setValue(value);
-    return s;
-  };
+namespace {
 
+// The controls that carry a text, where the window was laid out with them:
+// left, top, width and height in window pixels.
+struct LabelPlace {
+  QLabel* TForm1::*label;
+  const char* text;
+  QRect place;
+};
+const LabelPlace kLabelPlaces[] = {
+    {&TForm1::Label1, "游戏格数", {530, 10, 48, 15}},
+    {&TForm1::Label2, "走方", {530, 90, 24, 15}},
+    {&TForm1::Label3, "思考层数", {530, 140, 48, 15}},
+    {&TForm1::Label4, "对方主机IP", {530, 420, 59, 15}},
+    {&TForm1::Label5, "评估", {664, 216, 24, 15}},
+    {&TForm1::Label6, "思考时间=", {536, 296, 55, 15}},
+    {&TForm1::Label7, "思考盘数=", {536, 312, 55, 15}},
+    {&TForm1::Label8, "reversi.example.org", {536, 512, 172, 14}},
+};
+
+struct ButtonPlace {
+  QPushButton* TForm1::*button;
+  const char* text;
+  QRect place;
+};
+const ButtonPlace kButtonPlaces[] = {
+    {&TForm1::SpeedButton1, "继续", {648, 264, 57, 22}},
+    {&TForm1::BitBtn1, "产生空白盘面", {530, 50, 151, 31}},
+    {&TForm1::BitBtn2, "让电脑下子", {530, 170, 161, 31}},
+    {&TForm1::BitBtn3, "PASS", {530, 328, 161, 31}},
+    {&TForm1::BitBtn4, "电脑对战(Server)", {530, 370, 161, 31}},
+    {&TForm1::BitBtn5, "电脑对战(Client)", {530, 470, 161, 31}},
+};
+
+struct CheckPlace {
+  QCheckBox* TForm1::*check;
+  const char* text;
+  QRect place;
+  bool on;
+};
+const CheckPlace kCheckPlaces[] = {
+    {&TForm1::CheckBox1, "追踪电脑思考过程", {530, 210, 121, 21}, false},
+    {&TForm1::CheckBox2, "显示走法评分", {634, 234, 95, 21}, false},
+    {&TForm1::CheckBox3, "显示各点评分", {530, 234, 95, 21}, false},
+    {&TForm1::CheckBox4, "ABCut", {528, 264, 97, 17}, true},
+};
+
+struct SpinPlace {
+  QSpinBox* TForm1::*spin;
+  QRect place;
+  int min;
+  int max;
+  int value;
+};
+const SpinPlace kSpinPlaces[] = {
+    {&TForm1::SpinEdit1, {600, 10, 81, 24}, kMinSize, kMaxSize, 6},
+    {&TForm1::SpinEdit2, {600, 140, 81, 24}, 0, 20, 6},
+};
+
+}  // namespace
+
+void TForm1::CreateControls() {
   Image1 = new TImage(this);
   Image1->setGeometry(10, 10, 500, 500);
-  Label1 = label(QStringLiteral("游戏格数"), 530, 10, 48, 15);
-  Label2 = label(QStringLiteral("走方"), 530, 90, 24, 15);
-  Label3 = label(QStringLiteral("思考层数"), 530, 140, 48, 15);
-  Label4 = label(QStringLiteral("对方主机IP"), 530, 420, 59, 15);
-  Label5 = label(QStringLiteral("评估"), 664, 216, 24, 15);
-  Label6 = label(QStringLiteral("思考时间="), 536, 296, 55, 15);
-  Label7 = label(QStringLiteral("思考盘数="), 536, 312, 55, 15);
-  SpeedButton1 = button(QStringLiteral("继续"), 648, 264, 57, 22);
-  SpeedButton1->setFocusPolicy(Qt::NoFocus);
-  SpeedButton1->hide();
-  Label8 = label(QStringLiteral("reversi.example.org"), 536, 512, 172, 14);
-  QFont bookman;
-  bookman.setFamilies(
-      {QStringLiteral("Bookman Old Style"), QStringLiteral("URW Bookman"), QStringLiteral("serif")});
-  bookman.setPixelSize(12);
-  bookman.setBold(true);
-  Label8->setFont(bookman);
-
-  SpinEdit1 = spin(600, 10, kMinSize, kMaxSize, 6);
-  BitBtn1 = button(QStringLiteral("产生空白盘面"), 530, 50, 151, 31);
+  CreateTextControls();
   ComboBox1 = new QComboBox(this);
   ComboBox1->setEditable(true);
   ComboBox1->addItems({kBlackText, kWhiteText});
@@ -203,18 +218,8 @@ void TForm1::CreateControls() {
   ComboBox1->setGeometry(600, 90, 81, 23);
   ComboBox1->setInsertPolicy(QComboBox::NoInsert);
   ComboBox1->setEditText(kBlackText);
-  BitBtn2 = button(QStringLiteral("让电脑下子"), 530, 170, 161, 31);
-  CheckBox1 = check(QStringLiteral("追踪电脑思考过程"), 530, 210, 121, 21, false);
-  BitBtn3 = button(QStringLiteral("PASS"), 530, 328, 161, 31);
-  SpinEdit2 = spin(600, 140, 0, 20, 6);
-  BitBtn4 = button(QStringLiteral("电脑对战(Server)"), 530, 370, 161, 31);
-  BitBtn5 = button(QStringLiteral("电脑对战(Client)"), 530, 470, 161, 31);
   Edit1 = new QLineEdit(QStringLiteral("127.0.0.1"), this);
   Edit1->setGeometry(530, 440, 161, 23);
-  CheckBox2 = check(QStringLiteral("显示走法评分"), 634, 234, 95, 21, false);
-  CheckBox3 = check(QStringLiteral("显示各点评分"), 530, 234, 95, 21, false);
-  CheckBox4 = check(QStringLiteral("ABCut"), 528, 264, 97, 17, true);
-
   ClientSocket1 = new QTcpSocket(this);
   ServerSocket1 = new QTcpServer(this);
 
@@ -223,6 +228,53 @@ void TForm1::CreateControls() {
                       BitBtn4,   BitBtn5, Edit1,     CheckBox2, CheckBox3, CheckBox4};
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
+  ConnectControls();
+  CreateMatchQueue();
+}
+
+void TForm1::CreateTextControls() {
+  for (const LabelPlace& c : kLabelPlaces) {
+    auto* l = new QLabel(QString::fromUtf8(c.text), this);
+    l->setFocusPolicy(Qt::NoFocus);
+    // Labels size themselves to their text; the stored sizes are those of
+    // their texts at start, which a font that runs a pixel wider must not clip.
+    QRect place = c.place;
+    place.setWidth(std::max(place.width(), l->sizeHint().width()));
+    l->setGeometry(place);
+    this->*c.label = l;
+  }
+  QFont bookman;
+  bookman.setFamilies(
+      {QStringLiteral("Bookman Old Style"), QStringLiteral("URW Bookman"), QStringLiteral("serif")});
+  bookman.setPixelSize(12);
+  bookman.setBold(true);
+  Label8->setFont(bookman);
+
+  for (const ButtonPlace& c : kButtonPlaces) {
+    auto* b = new QPushButton(QString::fromUtf8(c.text), this);
+    b->setGeometry(c.place);
+    b->setAutoDefault(false);
+    this->*c.button = b;
+  }
+  SpeedButton1->setFocusPolicy(Qt::NoFocus);
+  SpeedButton1->hide();
+
+  for (const CheckPlace& c : kCheckPlaces) {
+    auto* box = new QCheckBox(QString::fromUtf8(c.text), this);
+    box->setGeometry(c.place);
+    box->setChecked(c.on);
+    this->*c.check = box;
+  }
+  for (const SpinPlace& c : kSpinPlaces) {
+    auto* spin = new QSpinBox(this);
+    spin->setGeometry(c.place);
+    spin->setRange(c.min, c.max);
+    spin->setValue(c.value);
+    this->*c.spin = spin;
+  }
+}
+
+void TForm1::ConnectControls() {
   // The searches read these settings at every use; keep them current.
   settings_.progressDepth = SpinEdit2->value();
   connect(SpinEdit2, &QSpinBox::valueChanged, this, [this](int v) { settings_.progressDepth = v; });
@@ -241,23 +293,27 @@ void TForm1::CreateControls() {
           [this](Qt::MouseButton pressed, Qt::KeyboardModifiers shift, int x, int y) {
             Image1MouseDown(Image1, pressed, shift, x, y);
           });
+}
 
+void TForm1::CreateMatchQueue() {
   connect(ServerSocket1, &QTcpServer::newConnection, this, &TForm1::ServerNewConnection);
   connect(ClientSocket1, &QTcpSocket::connected, this, [this] { ClientSocket1Connect(ClientSocket1); });
-  match_ = new MatchQueue(this, {[this] { return TurnRunning(); }, [this] { return closing_; },
-                                 [this](QTcpSocket* socket, bool fromServer) {
-                                   if (fromServer)
-                                     ServerSocket1ClientRead(socket);
-                                   else
-                                     ClientSocket1Read(socket);
-                                 },
-                                 [this](const QString& text) { ShowMessage(text); },
-                                 [this] {
-                                   std::vector<std::pair<QTcpSocket*, bool>> all{{ClientSocket1, false}};
-                                   for (QTcpSocket* client : ServerSocket1->findChildren<QTcpSocket*>())
-                                     all.push_back({client, true});
-                                   return all;
-                                 }});
+  MatchQueue::Hooks hooks;
+  hooks.busy = [this] { return TurnRunning(); };
+  hooks.closing = [this] { return closing_; };
+  hooks.read = [this](QTcpSocket* socket, bool fromServer) {
+    if (fromServer)
+      ServerSocket1ClientRead(socket);
+    else
+      ClientSocket1Read(socket);
+  };
+  hooks.tell = [this](const QString& text) { ShowMessage(text); };
+  hooks.connections = [this] {
+    std::vector<std::pair<QTcpSocket*, bool>> all{{ClientSocket1, false}};
+    for (QTcpSocket* client : ServerSocket1->findChildren<QTcpSocket*>()) all.push_back({client, true});
+    return all;
+  };
+  match_ = new MatchQueue(this, std::move(hooks));
   connect(ClientSocket1, &QTcpSocket::readyRead, this, [this] { match_->ReadyRead(ClientSocket1, false); });
   connect(ClientSocket1, &QTcpSocket::errorOccurred, this, [this] { SocketError(ClientSocket1); });
 }
@@ -319,7 +375,7 @@ void TForm1::UpdateLabel7() {
 
 void TForm1::LetEventsRun() {
   UpdateLabel7();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  LetPendingEventsRun();
 }
 
 void TForm1::ShowOutcome(char result) {
@@ -490,10 +546,10 @@ void TForm1::WaitForContinue() {
   SpeedButton1->show();
   ContinueFlag = 0;
   // Waits for events instead of polling: the window stays fully working and
-  // the processor idle until a key, a click or a close arrives.
+  // the processor all but idle until a key, a click or a close arrives.
   while (!ContinueFlag && !closing_) {
     UpdateLabel7();
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    WaitForEvents([this] { return ContinueFlag || closing_; });
   }
   if (!closing_) SpeedButton1->hide();
 }

@@ -178,7 +178,12 @@ class TForm1 : public QWidget, private reversi::SearchHost {
   void Pump() override;
   bool Stopped() override { return closing_; }
 
+  // The controls where the window was laid out with them, their tab
+  // order, and what each does.
   void CreateControls();
+  void CreateTextControls();
+  void ConnectControls();
+  void CreateMatchQueue();
   void LetEventsRun();
   void UpdateLabel7();
   void SetLabel(QLabel* label, const QString& text);

@@ -16,7 +16,7 @@ done
 
 work=$(mktemp -d)
 pids=()
-game_log=""
+logs=()  # the output of every program started, shown when a test fails
 cleanup() {
   local p
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -27,10 +27,13 @@ trap cleanup EXIT
 
 fail() {
   echo "$NAME: FAIL: $*" >&2
-  if [ -n "$game_log" ] && [ -s "$game_log" ]; then
-    echo "--- output of the game:" >&2
-    cat "$game_log" >&2
-  fi
+  local log
+  for log in "${logs[@]}"; do
+    if [ -s "$log" ]; then
+      echo "--- output of the $(basename "$log" .log):" >&2
+      cat "$log" >&2
+    fi
+  done
   exit 1
 }
 
@@ -45,31 +48,61 @@ wait_for() {
   done
 }
 
-# A display of our own, WIDTHxHEIGHT: Xvfb picks a free number and writes it
-# to fd 3. No window manager runs; every action targets a window by its id.
+# A display of our own, WIDTHxHEIGHT, at a display number picked at random
+# among 100 to 999: an X server that ends removes its socket by its number,
+# and one of another test run beside this one, ending on the number this one
+# just took, would take the display from it. Xvfb writes the number to fd 3
+# once it listens. No window manager runs; every action targets a window by
+# its id.
 start_display() {
-  local size=${1:-1600x1200}
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+  local size=${1:-1600x1200} number xvfb _
+  for _ in $(seq 20); do
+    number=$((100 + RANDOM % 900))
+    [ -e "/tmp/.X$number-lock" ] && continue
+    rm -f "$work/display"
+    Xvfb ":$number" -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    pids+=("$xvfb")
+    # Listening, or gone because the number was taken after all.
+    wait_for 20 eval 'test -s "$work/display" || ! kill -0 "$xvfb" 2>/dev/null' || break
+    if [ -s "$work/display" ]; then
+      export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+      return 0
+    fi
+  done
+  fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 }
 
-# Starts the game with a home and runtime folder of its own, with any
-# VAR=value given first in its environment; sets game_pid and window.
+# Starts the program as copy NAME, with a home and runtime folder of its
+# own and any VAR=value given after the program in its environment; its
+# output goes to $work/NAME.log. Sets launched_pid.
+launch() {
+  local name=$1 program=$2
+  shift 2
+  mkdir -p "$work/$name/home" "$work/$name/run"
+  chmod 700 "$work/$name/run"
+  env HOME="$work/$name/home" XDG_RUNTIME_DIR="$work/$name/run" QT_QPA_PLATFORM=xcb "$@" "$program" \
+    >"$work/$name.log" 2>&1 &
+  launched_pid=$!
+  pids+=("$launched_pid")
+  [[ " ${logs[*]} " == *" $work/$name.log "* ]] || logs+=("$work/$name.log")
+}
+
+# The visible main window of a process, by its pid.
+window_of() {
+  xdotool search --onlyvisible --pid "$1" --name '^黑白棋$' 2>/dev/null | head -n 1
+}
+
+# Starts the game (see launch, any VAR=value after the program) and waits
+# for its window; sets game_pid and window.
 start_game() {
   local program=$1
   shift
-  mkdir -p "$work/home" "$work/run"
-  chmod 700 "$work/run"
-  game_log="$work/game.log"
-  env HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb "$@" "$program" >"$game_log" 2>&1 &
-  game_pid=$!
-  pids+=("$game_pid")
+  launch game "$program" "$@"
+  game_pid=$launched_pid
   window=""
   find_window() {
-    window=$(xdotool search --onlyvisible --pid "$game_pid" --name '^黑白棋$' 2>/dev/null | head -n 1)
+    window=$(window_of "$game_pid")
     [ -n "$window" ]
   }
   wait_for 30 find_window || fail "the window did not appear"
@@ -80,14 +113,16 @@ start_game() {
 # How many windows of the game are shown: 2 while a message box is open.
 shown_windows() { xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | wc -l; }
 
-caption() { xdotool getwindowname "$window" 2>/dev/null || echo "(no window)"; }
+caption_of() { xdotool getwindowname "$1" 2>/dev/null || echo "(no window)"; }
+caption() { caption_of "$window"; }
 caption_is() { [ "$(caption)" = "$1" ]; }
 caption_starts() { [[ "$(caption)" == "$1"* ]]; }
 
-click() {  # x y, in the window's own client coordinates
-  xdotool mousemove --window "$window" "$1" "$2" click 1
+click_in() {  # window x y, in that window's own client coordinates
+  xdotool mousemove --window "$1" "$2" "$3" click 1
   sleep 0.1
 }
+click() { click_in "$window" "$1" "$2"; }  # x y in the game's window
 
 # Clicks a point given as one word "x y", such as the controls below.
 click_at() {
