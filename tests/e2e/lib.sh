@@ -52,17 +52,21 @@ wait_for() {
 # among 100 to 999: an X server that ends removes its socket by its number,
 # and one of another test run beside this one, ending on the number this one
 # just took, would take the display from it. Xvfb writes the number to fd 3
-# once it listens. No window manager runs; every action targets a window by
-# its id.
+# once it listens. It does not reset when its last client goes (-noreset):
+# a test that starts the game again and again would otherwise find the
+# display refusing connections now and then, while it resets. No window
+# manager runs; every action targets a window by its id.
 start_display() {
   local size=${1:-1600x1200} number xvfb _
   for _ in $(seq 20); do
     number=$((100 + RANDOM % 900))
     [ -e "/tmp/.X$number-lock" ] && continue
     rm -f "$work/display"
-    Xvfb ":$number" -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb ":$number" -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/display" \
+      >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     pids+=("$xvfb")
+    [[ " ${logs[*]} " == *" $work/xvfb.log "* ]] || logs+=("$work/xvfb.log")
     # Listening, or gone because the number was taken after all.
     wait_for 20 eval 'test -s "$work/display" || ! kill -0 "$xvfb" 2>/dev/null' || break
     if [ -s "$work/display" ]; then
@@ -96,16 +100,27 @@ window_of() {
 # Starts the game (see launch, any VAR=value after the program) and waits
 # for its window; sets game_pid and window.
 start_game() {
-  local program=$1
+  local program=$1 attempt
   shift
-  launch game "$program" "$@"
-  game_pid=$launched_pid
   window=""
   find_window() {
     window=$(window_of "$game_pid")
-    [ -n "$window" ]
+    [ -n "$window" ] || ! kill -0 "$game_pid" 2>/dev/null
   }
-  wait_for 30 find_window || fail "the window did not appear"
+  # A start that the display refused outright (now and then, on a loaded
+  # machine, a new client's connection fails) is made again; the test is
+  # about what the game does once it runs.
+  for attempt in 1 2 3; do
+    launch game "$program" "$@"
+    game_pid=$launched_pid
+    wait_for 30 find_window || fail "the window did not appear"
+    [ -n "$window" ] && break
+    wait "$game_pid" 2>/dev/null || true
+    grep -q "could not connect to display" "$work/game.log" || fail "the game ended at start"
+    echo "$NAME: the display refused the game's connection (start $attempt); starting it again" >&2
+    sleep 0.5
+  done
+  [ -n "$window" ] || fail "the display refused the game's connection three times"
   # The keys xdotool sends go to the window that has the X input focus.
   xdotool windowfocus --sync "$window"
 }
