@@ -52,31 +52,6 @@ constexpr Entry kEntries[] = {
     {"20x20 mid", 20, 120, false, 2, true}, {"20x20 mid", 20, 120, true, 4, false},
 };
 
-// Plays the fixed game of `plies` moves from the start of an n x n board;
-// returns the side to move then.
-char PlayFixedGame(char* board, int32_t n, int32_t plies) {
-  std::memset(board, 0, kBoardBytes);
-  SetUpBoard(board, n);
-  uint64_t state = 0x2545F4914F6CDD1DULL + static_cast<uint64_t>(n);
-  char side = kBlack;
-  for (int32_t ply = 0; ply < plies; ++ply) {
-    int32_t moves[kBoardBytes];
-    int32_t count = 0;
-    for (int pass = 0; pass < 2 && count == 0; ++pass) {
-      if (pass == 1) side = Opponent(side);
-      for (int32_t x = 0; x < n; ++x)
-        for (int32_t y = 0; y < n; ++y)
-          if (CanPlace(board, n, side, x, y)) moves[count++] = CellIndex(x, y);
-    }
-    if (count == 0) break;  // neither side can move
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    const int32_t cell = moves[(state >> 33) % static_cast<uint64_t>(count)];
-    PlaceStone(board, n, side, cell / kMaxSize, cell % kMaxSize);
-    side = Opponent(side);
-  }
-  return side;
-}
-
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // One batch: the search run at least once and until kBatch has passed;
@@ -226,6 +201,29 @@ std::vector<BenchPosition> PositionsOf(const Entry* entries, size_t count) {
 }
 
 }  // namespace
+
+char PlayFixedGame(char* board, int32_t n, int32_t plies) {
+  std::memset(board, 0, kBoardBytes);
+  SetUpBoard(board, n);
+  uint64_t state = 0x2545F4914F6CDD1DULL + static_cast<uint64_t>(n);
+  char side = kBlack;
+  for (int32_t ply = 0; ply < plies; ++ply) {
+    int32_t moves[kBoardBytes];
+    int32_t count = 0;
+    for (int pass = 0; pass < 2 && count == 0; ++pass) {
+      if (pass == 1) side = Opponent(side);
+      for (int32_t x = 0; x < n; ++x)
+        for (int32_t y = 0; y < n; ++y)
+          if (CanPlace(board, n, side, x, y)) moves[count++] = CellIndex(x, y);
+    }
+    if (count == 0) break;  // neither side can move
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int32_t cell = moves[(state >> 33) % static_cast<uint64_t>(count)];
+    PlaceStone(board, n, side, cell / kMaxSize, cell % kMaxSize);
+    side = Opponent(side);
+  }
+  return side;
+}
 
 std::vector<BenchPosition> DeepFullPositions() {
   return PositionsOf(kDeepEntries, sizeof kDeepEntries / sizeof kDeepEntries[0]);

@@ -23,6 +23,11 @@ struct BenchPosition {
   bool cheap = false;
 };
 
+// Plays the bench's fixed game of `plies` moves from the start of an n x n
+// board (each move drawn from the legal ones by a generator seeded with the
+// size); returns the side to move then.
+char PlayFixedGame(char* board, int32_t n, int32_t plies);
+
 // The set, in the order the bench prints it.
 std::vector<BenchPosition> BenchPositions();
 

@@ -51,7 +51,8 @@ __attribute__((always_inline)) constexpr bool Stops(char colour, int32_t value, 
 
 // What a search gives back: the value, the chosen cell (-1, -1 when no move
 // is chosen) and the number of leaves evaluated; from CutInterval also the
-// range of childBounds [lo, hi] for which the answer holds. Two answers are
+// range of childBounds [lo, hi] for which the answer holds, and from
+// CutBoth that and the range of cutBounds [cutLo, cutHi]. Two answers are
 // the same when the first four are.
 struct SearchAnswer {
   int32_t value = 0;
@@ -60,6 +61,8 @@ struct SearchAnswer {
   int64_t leaves = 0;
   int32_t lo = 0;
   int32_t hi = 0;
+  int32_t cutLo = 0;
+  int32_t cutHi = 0;
   bool operator==(const SearchAnswer& o) const {
     return value == o.value && x == o.x && y == o.y && leaves == o.leaves;
   }
@@ -274,6 +277,11 @@ class SubtreeKernel {
   // compiled into every kernel build too, and the linker might keep a copy
   // built for a newer processor.)
   virtual SearchAnswer CutInterval(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) const;
+  // CutInterval, recording also the range [cutLo, cutHi] of cutBound over
+  // which the answer stays the same, childBound held where it is: the
+  // answer holds for every pair of bounds in the two ranges. The fallback
+  // claims no more than the two bounds themselves.
+  virtual SearchAnswer CutBoth(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) const;
 };
 
 }  // namespace reversi

@@ -235,4 +235,11 @@ SearchAnswer SubtreeKernel::CutInterval(const SubtreeQuestion& q, Pacer* pacer, 
   return a;
 }
 
+SearchAnswer SubtreeKernel::CutBoth(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) const {
+  SearchAnswer a = CutInterval(q, pacer, shown);
+  a.cutLo = q.cutBound;
+  a.cutHi = q.cutBound;
+  return a;
+}
+
 }  // namespace reversi

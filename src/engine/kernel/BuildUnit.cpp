@@ -126,6 +126,12 @@ class BitKernel final : public SubtreeKernel {
     return Run<bits::Variant::kRangeReply>(q, pacer, shown);
   }
 
+  SearchAnswer CutBoth(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) const override {
+    typename G::Pos p;
+    if (!Load(q, p)) return SubtreeKernel::CutBoth(q, pacer, shown);
+    return Run<bits::Variant::kRangeBoth>(q, pacer, shown);
+  }
+
  private:
   // Reads the question's board for its side; false when it is no board of
   // this kernel's size or cannot be put into bitboards.
@@ -142,8 +148,9 @@ class BitKernel final : public SubtreeKernel {
     return run;
   }
 
-  // The one search in the variant kV (kFull, kCut or kRangeReply, the last
-  // with the range of childBound measured).
+  // The one search in the variant kV (kFull, kCut, kRangeReply or
+  // kRangeBoth, the last two with the range of childBound measured, the
+  // last with that of cutBound too).
   template <bits::Variant kV>
   static SearchAnswer Run(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) {
     typename G::Pos p;
@@ -157,6 +164,8 @@ class BitKernel final : public SubtreeKernel {
     run.cellCount = q.cellCount;
     bits::BoundRange range;
     run.range = &range;
+    bits::BoundRange ownRange;
+    run.ownRange = &ownRange;
     int cell = -1;
     const int32_t value =
         q.colour == kBlack ? bits::SearchNode<G, kV, true>(run, p, q.depth, cell, q.cutBound, q.childBound)
@@ -165,6 +174,8 @@ class BitKernel final : public SubtreeKernel {
     SearchAnswer a = AnswerOf<G>(value, cell, run.leaves - start);
     a.lo = range.lo;
     a.hi = range.hi;
+    a.cutLo = ownRange.lo;
+    a.cutHi = ownRange.hi;
     return a;
   }
 };

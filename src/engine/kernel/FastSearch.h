@@ -44,13 +44,23 @@ enum class Variant {
   // and no shortcut (each needs the value the test compares); its own
   // replies are the plain cut search.
   kRangeTests,
+  // A reply R whose cutBound C is measured as well as its childBound B:
+  // its own stop tests against C recorded (into SearchRun::ownRange), its
+  // replies those of kRangeTests. (The threaded search takes such an
+  // answer wherever both of R's bounds lie in their ranges.)
+  kRangeBoth,
 };
 
 constexpr bool Cuts(Variant v) { return v != Variant::kFull; }
 
+// Whether an invocation records its own stop tests.
+constexpr bool Records(Variant v) { return v == Variant::kRangeTests || v == Variant::kRangeBoth; }
+
 // The variant of an invocation's replies.
 constexpr Variant ReplyVariant(Variant v) {
-  return v == Variant::kRangeReply ? Variant::kRangeTests : v == Variant::kRangeTests ? Variant::kCut : v;
+  return v == Variant::kRangeReply || v == Variant::kRangeBoth ? Variant::kRangeTests
+         : v == Variant::kRangeTests                           ? Variant::kCut
+                                                               : v;
 }
 
 // The range of B over which a kRangeReply search keeps its answer.
@@ -63,9 +73,10 @@ struct SearchRun {
   int64_t leaves = 0;
   int64_t* leavesOut = nullptr;  // kept current before every pacer tick
   Pacer* pacer = nullptr;
-  int32_t cellCount = 0;        // the game's cell count, for the full-board term
-  bool stopped = false;         // the program is closing: unwind
-  BoundRange* range = nullptr;  // where kRangeTests invocations record their tests
+  int32_t cellCount = 0;           // the game's cell count, for the full-board term
+  bool stopped = false;            // the program is closing: unwind
+  BoundRange* range = nullptr;     // where kRangeTests invocations record their tests
+  BoundRange* ownRange = nullptr;  // where a kRangeBoth invocation records its own
 };
 
 // The side to move as a stone, for the engine's helpers of Engine.h, which
@@ -127,13 +138,14 @@ REVERSI_HOT int32_t FullBoardValue(const typename G::Pos& p, int cell) {
 }
 
 // The outcome of the stop test of a kV invocation, at a move of the given
-// score: a kRangeTests invocation records it against B (but for its last
-// move, which ends the scan either way).
+// score: a kRangeTests invocation records it against B, a kRangeBoth one
+// against its own cutBound (but for its last move, which ends the scan
+// either way).
 template <Variant kV, bool kBlack>
 REVERSI_HOT bool Stopping(const SearchRun& run, bool stops, int32_t score, bool last) {
-  if constexpr (kV == Variant::kRangeTests) {
+  if constexpr (Records(kV)) {
     if (last) return stops;
-    BoundRange& range = *run.range;
+    BoundRange& range = kV == Variant::kRangeBoth ? *run.ownRange : *run.range;
     if (kBlack == stops) {
       // black stopped (B > v) or white went on (B >= v)
       const int32_t lo = kBlack ? score + 1 : score;
@@ -165,7 +177,7 @@ int32_t FullBoardLeaves(SearchRun& run, const typename G::Pos& p, typename G::Bi
   int chosen = -1;
   int64_t tried = 0;
   [[maybe_unused]] int64_t count = 0;
-  if constexpr (kV == Variant::kRangeTests) count = G::Count(moves);
+  if constexpr (Records(kV)) count = G::Count(moves);
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {
     const int cell = it.Cell();
     // FullBoardValue, written out (see ValueAfter).
@@ -248,8 +260,8 @@ REVERSI_HOT int32_t EveryMoveUntilEnough(SearchRun& run, const typename G::Pos& 
 // is tried, the leaves are all the moves, and the first such gain ends the
 // scan with parentBest for the value.
 //
-// kV is kFull, kCut or kRangeTests: a kRangeReply invocation whose moves are
-// leaves reads B nowhere, and is the plain cut search.
+// kV is kFull, kCut, kRangeTests or kRangeBoth: a kRangeReply invocation
+// whose moves are leaves reads B nowhere, and is the plain cut search.
 template <class G, Variant kV, bool kBlack>
 REVERSI_HOT int32_t LeafNode(SearchRun& run, const typename G::Pos& p, int& bestCell, int32_t cutBound,
                              int32_t enoughGain = INT32_MAX, int32_t parentBest = 0) {
@@ -287,7 +299,7 @@ REVERSI_HOT int32_t LeafNode(SearchRun& run, const typename G::Pos& p, int& best
   }
   if (p.stones + 1 == run.cellCount) return FullBoardLeaves<G, kV, kBlack>(run, p, moves, bestCell, cutBound);
   [[maybe_unused]] int64_t count = 0;
-  if constexpr (kV == Variant::kRangeTests) count = G::Count(moves);
+  if constexpr (Records(kV)) count = G::Count(moves);
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {
     const int cell = it.Cell();
     const int32_t gain = G::Gain(p, cell);
@@ -297,7 +309,7 @@ REVERSI_HOT int32_t LeafNode(SearchRun& run, const typename G::Pos& p, int& best
       chosen = cell;
     }
     // The score the test stands for is recorded only where kV records.
-    if constexpr (kV == Variant::kRangeTests) {
+    if constexpr (Records(kV)) {
       if (Stopping<kV, kBlack>(run, gain < floor, ValueAfter<kBlack>(p.value, gain), tried == count)) break;
     } else if (kCut && gain < floor) {
       break;
@@ -340,7 +352,7 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
   const typename G::Bits moves = G::Moves(p);
   [[maybe_unused]] int64_t count = 0;
   [[maybe_unused]] int64_t tried = 0;
-  if constexpr (kV == Variant::kRangeTests) count = G::Count(moves);
+  if constexpr (Records(kV)) count = G::Count(moves);
   int chosen = -1;
   const bool neverStops = kV == Variant::kCut && G::kSize > 8 &&
                           (kBlack ? cutBound <= -kValueLimit<G> : cutBound >= kValueLimit<G>);
@@ -351,7 +363,7 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
     const int32_t gain = G::Play(p, cell, child);
     child.value = kBlack ? p.value + gain : p.value - gain;
     child.stones = p.stones + 1;
-    if constexpr (kV == Variant::kRangeTests) ++tried;
+    if constexpr (Records(kV)) ++tried;
     int reply;
     // The reply gets this invocation's childBound as its cutBound and the
     // best so far as its childBound.

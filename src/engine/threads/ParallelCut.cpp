@@ -1,5 +1,6 @@
 #include "engine/threads/ParallelCut.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -19,16 +20,44 @@ namespace {
 // depth left; below that its replies are too small to be worth handing out.
 constexpr int32_t kMinSplitDepth = 5;
 
+// A later move of the line whose reply has at least this much depth left is
+// not one piece of work but a line of its own (a branch, below), so that
+// its subtree is spread over the threads too.
+constexpr int32_t kMinBranchDepth = 7;
+
+// A range of a bound, both ends included.
+struct Range {
+  int32_t lo = INT32_MIN;
+  int32_t hi = INT32_MAX;
+  bool Holds(int32_t v) const { return lo <= v && v <= hi; }
+  void Meet(const Range& o) {
+    lo = std::max(lo, o.lo);
+    hi = std::min(hi, o.hi);
+  }
+  static Range Just(int32_t v) { return {v, v}; }
+};
+
 // One search of a reply, with the childBound it was given (guess); the
-// answer's range is that of the childBounds for which it holds.
+// answer holds for every pair of the reply's bounds in the two ranges.
 struct Result {
   int32_t guess;
   SearchAnswer answer;
+  Range cut;    // of the reply's cutBound
+  Range child;  // of the reply's childBound
   bool eligible() const { return answer.x != -1; }
-  bool Holds(int32_t bound) const { return answer.lo <= bound && bound <= answer.hi; }
+  bool Holds(int32_t cutBound, int32_t childBound) const {
+    return cut.Holds(cutBound) && child.Holds(childBound);
+  }
 };
 
+class CutLine;
 struct Task;
+
+// A branch is owned by its move, declared before the line is complete.
+struct BranchDeleter {
+  void operator()(CutLine* line) const;
+};
+using BranchLine = std::unique_ptr<CutLine, BranchDeleter>;
 
 struct Move {
   int32_t x;
@@ -36,21 +65,28 @@ struct Move {
   std::array<char, kBoardBytes> board;  // the position after the move
   std::vector<Result> results;
   std::vector<Task*> inFlight;  // queued or running
-  // Once the move is taken: its answer, and at the first level the leaves
-  // of its whole subtree.
+  // A later move with a deep reply: the reply searched as a line of its
+  // own, for the guess it holds now (made when first wanted).
+  BranchLine branch;
+  bool noBranch = false;  // too small to be split after all
+  // Once the move is taken: its answer, and the range of the reply's
+  // cutBound it holds for.
   bool taken = false;
   SearchAnswer answer{};
+  Range cut;
 };
 
 struct Task {
+  CutLine* line;
   int32_t level;
   int32_t move;
   int32_t guess;  // the childBound the reply is searched with
+  bool both;      // the reply's cutBound measured too (CutBoth)
   bool running = false;
   std::atomic<bool> cancel{false};
 };
 
-// One invocation on the line of first moves. Its first move's reply is the
+// One invocation on a line of first moves. Its first move's reply is the
 // next level's invocation, except at the last level.
 struct Node {
   int32_t depth;
@@ -63,7 +99,13 @@ struct Node {
   int32_t best;
   int32_t chosen = -1;
   bool done = false;
-  int64_t takenLeaves = 0;  // the count when the last move was taken
+  int64_t leaves = 0;       // of the moves taken
+  int64_t takenLeaves = 0;  // the line's count when the last move was taken
+  // The cutBounds for which its own stop tests come out as they did, and
+  // the childBounds for which the answers of its moves hold (kept where a
+  // branch needs them).
+  Range ownTests;
+  Range childTests;
   // What the invocation is expected to return, from the moves taken and
   // the answers searched ahead; valid once every move before the first one
   // not yet searched has an answer of some kind.
@@ -111,11 +153,11 @@ Node LevelAt(const std::array<char, kBoardBytes>& position, int32_t n, int32_t c
       m.board = position;
       PlaceStone(m.board.data(), n, colour, x, y);
       if (GameResult(m.board.data(), n) != kGameOn) {
-        // A move that fills the board is a leaf at any depth.
+        // A move that fills the board is a leaf at any depth, eligible
+        // whatever the bounds.
         int32_t cellScore[kBoardBytes];
         const int32_t v = Evaluate(m.board.data(), n, cellCount, cellScore);
-        // A leaf: always eligible, whatever the bounds.
-        m.results.push_back({node.best, {v, 0, 0, 1, INT32_MIN, INT32_MAX}});
+        m.results.push_back({node.best, {v, 0, 0, 1}, Range{}, Range{}});
       }
       node.moves.push_back(std::move(m));
     }
@@ -160,86 +202,64 @@ SearchAnswer AnswerOf(const Node& node, int64_t leaves) {
   return a;
 }
 
-// Whether a search of the move is queued or running and still wanted.
-bool Searching(const Move& m) {
-  for (const Task* t : m.inFlight)
-    if (!t->cancel.load()) return true;
-  return false;
-}
-
-// The move's answer that holds for the bound, or nullptr.
-const Result* Find(const Move& m, int32_t bound) {
+// The move's answer that holds for the bounds, or nullptr.
+const Result* Find(const Move& m, int32_t cutBound, int32_t childBound) {
   for (const Result& r : m.results)
-    if (r.Holds(bound)) return &r;
+    if (r.Holds(cutBound, childBound)) return &r;
   return nullptr;
 }
 
-void CancelSearches(Move& m) {
-  for (Task* t : m.inFlight) t->cancel.store(true);
+// Records a stop test of an invocation against its cutBound in tests: the
+// cutBounds for which the move of this value would have stopped it, or
+// let it go on, the same way.
+void RecordTest(Range& tests, char colour, int32_t value, bool stopped) {
+  const bool black = colour == kBlack;
+  if (black == stopped) {
+    // black stopped (cutBound > value) or white went on (cutBound >= value)
+    tests.lo = std::max(tests.lo, black ? value + 1 : value);
+  } else {
+    // black went on (cutBound <= value) or white stopped (cutBound < value)
+    tests.hi = std::min(tests.hi, black ? value : value - 1);
+  }
 }
 
-void CancelSearches(Node& node) {
-  for (Move& m : node.moves) CancelSearches(m);
-}
-
-// Forgets a task that is off the queue.
-void Drop(std::vector<Node>& nodes, Task* task) {
-  std::vector<Task*>& inFlight = nodes[task->level].moves[task->move].inFlight;
-  for (size_t i = 0; i < inFlight.size(); ++i) {
-    if (inFlight[i] == task) {
-      inFlight.erase(inFlight.begin() + static_cast<std::ptrdiff_t>(i));
-      break;
-    }
+// What every line of one search shares: the searches waiting for a worker,
+// the trial, and the board's size.
+struct LineContext {
+  LineContext() = default;
+  LineContext(const LineContext&) = delete;
+  LineContext& operator=(const LineContext&) = delete;
+  ~LineContext() {
+    for (Task* t : queue) delete t;
   }
-  delete task;
-}
-
-// The searches waiting for a worker.
-class TaskQueue {
- public:
-  ~TaskQueue() {
-    for (Task* t : tasks_) delete t;
-  }
-  bool empty() const { return tasks_.empty(); }
-  void Push(Task* t) { tasks_.push_back(t); }
-
-  // The next piece of work: the one that the moves taken wait for, deepest
-  // level first, then the others by level, deepest first, and scan order.
-  // Work that is no longer wanted is dropped here.
-  Task* Pick(std::vector<Node>& nodes) {
-    for (size_t i = 0; i < tasks_.size();) {
-      if (tasks_[i]->cancel.load()) {
-        Drop(nodes, tasks_[i]);
-        tasks_.erase(tasks_.begin() + static_cast<std::ptrdiff_t>(i));
-      } else {
-        ++i;
-      }
-    }
-    if (tasks_.empty()) return nullptr;
-    size_t pick = 0;
-    auto rank = [&](const Task* t) {
-      const Node& node = nodes[t->level];
-      const bool waitedFor = node.next == t->move && node.best == t->guess;
-      return std::array<int64_t, 3>{waitedFor ? 0 : 1, -t->level, t->move};
-    };
-    for (size_t i = 1; i < tasks_.size(); ++i)
-      if (rank(tasks_[i]) < rank(tasks_[pick])) pick = i;
-    Task* t = tasks_[pick];
-    tasks_.erase(tasks_.begin() + static_cast<std::ptrdiff_t>(pick));
-    return t;
-  }
-
- private:
-  std::vector<Task*> tasks_;
+  std::vector<Task*> queue;
+  CutTrial* trial = nullptr;
+  int32_t n = 0;
+  int32_t cellCount = 0;
 };
 
-// The line of first moves and what is known of it: the moves taken in scan
+// A line of first moves and what is known of it: the moves taken in scan
 // order, level by level from the bottom, and the searches ahead planned for
 // the moves not taken yet. Used under the driver's lock, but for the count
 // of leaves taken, which the waiting thread reads as it goes.
+//
+// The search's own line is the trunk. A later move of the trunk with a deep
+// reply is searched as a branch: a line from the reply's position, with
+// the guess of its childBound B that the trunk holds for it now. The
+// branch's answer must say for which B it holds: B is the cutBound of the
+// reply's own replies, so the branch's first level gathers the ranges of
+// cutBound of its moves' answers (the later ones searched with CutBoth, the
+// first one the second level's, which records its own stop tests), and
+// nothing below the second level reads B at all. When the guess moves, the
+// branch is aimed anew: its first two levels are taken again from what
+// their moves already have, and only what no answer holds for is searched
+// again.
 class CutLine {
  public:
-  explicit CutLine(CutTrial* trial) : trial_(trial) {}
+  CutLine(LineContext& context, bool branch, int32_t baseLevel)
+      : context_(context), branch_(branch), baseLevel_(baseLevel) {}
+  CutLine(const CutLine&) = delete;
+  CutLine& operator=(const CutLine&) = delete;
 
   // Lays the line out (LayOutFirstMoves) and takes and plans what it can;
   // false when there is nothing to split.
@@ -251,55 +271,154 @@ class CutLine {
   }
 
   std::vector<Node>& nodes() { return nodes_; }
-  TaskQueue& queue() { return queue_; }
   bool finished() const { return finished_; }
+  bool live() const { return !finished_ && !cancelled_; }
+  int32_t target() const { return nodes_[0].childBound; }
+  int32_t LevelFromTop(int32_t level) const { return baseLevel_ + level; }
   int64_t Committed() const { return committed_.load(std::memory_order_relaxed); }
 
-  void CancelAll() {
-    for (Node& node : nodes_) CancelSearches(node);
+  // The first level's answer and the range of its childBound it holds for,
+  // once finished.
+  Result Outcome() const {
+    const Node& top = nodes_[0];
+    return {top.childBound, AnswerOf(top, top.leaves), Range::Just(top.cutBound), top.childTests};
+  }
+
+  // What the first level is expected to return, when that is known.
+  bool Expected(int32_t& best, bool& chose) const {
+    if (!nodes_[0].expected) return false;
+    best = nodes_[0].expectedBest;
+    chose = nodes_[0].expectedChose;
+    return true;
+  }
+
+  // Stops every search of the line (its moves are no longer wanted).
+  void Cancel() {
+    cancelled_ = true;
+    CancelAll();
+  }
+
+  // A branch aimed at another childBound of its first level: its first two
+  // levels are taken again from the start.
+  void Aim(int32_t childBound) {
+    cancelled_ = false;
+    finished_ = false;
+    Restart(nodes_[0]);
+    nodes_[0].childBound = childBound;
+    if (last_ >= 1) {
+      Restart(nodes_[1]);
+      nodes_[1].cutBound = childBound;
+    }
+    Advance();
   }
 
   // Takes every move that can be taken, bottom-up, and plans the searches
   // ahead.
   void Advance() {
+    if (!live()) return;
     for (int32_t level = last_; level >= 0; --level) {
       Node& node = nodes_[level];
-      if (!node.done) Take(level);
+      if (node.done) continue;
+      AdvanceBranches(level);
+      Take(level);
       if (!node.done) Plan(level);
     }
-    if (nodes_[0].done && !finished_) {
+    if (nodes_[0].done) {
       finished_ = true;
       CancelAll();
     }
   }
 
  private:
+  static void Restart(Node& node) {
+    node.next = 0;
+    node.best = StartBest(node.colour);
+    node.chosen = -1;
+    node.done = false;
+    node.leaves = 0;
+    node.ownTests = Range{};
+    node.childTests = Range{};
+    node.expected = false;
+    for (Move& m : node.moves) m.taken = false;
+  }
+
+  // Whether the level's invocation has to record its own stop tests, and
+  // whether its moves' answers have to say for which cutBounds they hold.
+  bool RecordsOwnTests(int32_t level) const { return branch_ && level == 1; }
+  bool GathersChildTests(int32_t level) const { return branch_ && level == 0; }
+
+  void CancelSearches(Move& m) {
+    for (Task* t : m.inFlight) t->cancel.store(true);
+    if (m.branch) m.branch->Cancel();
+  }
+
+  void CancelAll() {
+    for (Node& node : nodes_)
+      for (Move& m : node.moves) CancelSearches(m);
+  }
+
+  // Whether a search of the move is queued or running and still wanted.
+  static bool Searching(const Move& m) {
+    if (m.branch && m.branch->live()) return true;
+    for (const Task* t : m.inFlight)
+      if (!t->cancel.load()) return true;
+    return false;
+  }
+
+  // The branches of the level's moves go on; one that has finished leaves
+  // its answer with its move.
+  void AdvanceBranches(int32_t level) {
+    for (Move& m : nodes_[level].moves) {
+      if (!m.branch || !m.branch->live()) continue;
+      m.branch->Advance();
+      if (m.branch->finished()) m.results.push_back(m.branch->Outcome());
+    }
+  }
+
+  // The answer of move j of the level for the level's bounds now, or false.
+  bool AnswerFor(int32_t level, int32_t j, SearchAnswer& answer, Range& cut, int32_t& guess) {
+    Node& node = nodes_[level];
+    Move& move = node.moves[j];
+    if (j == 0 && level < last_) {
+      const Node& below = nodes_[level + 1];
+      if (!below.done) return false;
+      answer = AnswerOf(below, below.leaves);
+      cut = below.ownTests;
+      guess = node.best;
+      return true;
+    }
+    const Result* r = Find(move, node.childBound, node.best);
+    if (!r) {
+      CutTrial* trial = context_.trial;
+      if (trial && trial->awaitAhead && Searching(move)) return false;
+      const bool again = !move.results.empty();
+      if (Ensure(level, j, node.best) && again && trial) ++trial->searchedAgain;
+      // A branch may have its answer at once.
+      r = Find(move, node.childBound, node.best);
+      if (!r) return false;
+    }
+    answer = r->answer;
+    cut = r->cut;
+    guess = r->guess;
+    return true;
+  }
+
   void Take(int32_t level) {
     Node& node = nodes_[level];
-    while (node.next < static_cast<int32_t>(node.moves.size())) {
+    const int32_t count = static_cast<int32_t>(node.moves.size());
+    while (node.next < count) {
       const int32_t j = node.next;
       Move& move = node.moves[j];
-      if (j == 0 && level < last_) {
-        const Node& below = nodes_[level + 1];
-        if (!below.done) return;
-        move.answer = AnswerOf(below, 0);
-      } else {
-        const Result* r = Find(move, node.best);
-        if (!r && trial_ && trial_->awaitAhead && Searching(move)) return;
-        if (!r) {
-          const bool again = !move.results.empty();
-          if (Ensure(level, j, node.best) && again && trial_) ++trial_->searchedAgain;
-          return;
-        }
-        move.answer = r->answer;
-        if (trial_ && r->guess != node.best) ++trial_->takenAhead;
-        committed_.fetch_add(r->answer.leaves, std::memory_order_relaxed);
+      int32_t guess = 0;
+      if (!AnswerFor(level, j, move.answer, move.cut, guess)) return;
+      const bool chain = j == 0 && level < last_;
+      if (!chain && guess != node.best && context_.trial) ++context_.trial->takenAhead;
+      node.leaves += move.answer.leaves;
+      if (!branch_) {
+        if (!chain) committed_.fetch_add(move.answer.leaves, std::memory_order_relaxed);
+        node.takenLeaves = committed_.load(std::memory_order_relaxed);
       }
-      // Everything counted since the level's last move was taken belongs to
-      // this move; at the first level that is its whole subtree.
-      const int64_t committed = committed_.load(std::memory_order_relaxed);
-      move.answer.leaves = committed - node.takenLeaves;
-      node.takenLeaves = committed;
+      if (GathersChildTests(level)) node.childTests.Meet(move.cut);
       move.taken = true;
       const int32_t value = move.answer.value;
       if (move.answer.x != -1 && Better(node.colour, value, node.best)) {
@@ -309,8 +428,11 @@ class CutLine {
       // Searches of the move with other bounds are of no more use.
       CancelSearches(move);
       ++node.next;
-      if (Stops(node.colour, value, node.cutBound)) {
-        CancelSearches(node);
+      const bool stops = Stops(node.colour, value, node.cutBound);
+      // The last move ends the scan either way.
+      if (RecordsOwnTests(level) && node.next < count) RecordTest(node.ownTests, node.colour, value, stops);
+      if (stops) {
+        for (Move& m : node.moves) CancelSearches(m);
         break;
       }
     }
@@ -321,8 +443,27 @@ class CutLine {
   // or has an answer that holds for it; true when that takes a search that
   // was not under way.
   bool Ensure(int32_t level, int32_t j, int32_t guess) {
-    Move& m = nodes_[level].moves[j];
-    if (Find(m, guess)) return false;
+    Node& node = nodes_[level];
+    Move& m = node.moves[j];
+    if (Find(m, node.childBound, guess)) return false;
+    if (m.branch) {
+      if (m.branch->live() && m.branch->target() == guess) return false;
+      m.branch->Aim(guess);
+      if (m.branch->finished()) m.results.push_back(m.branch->Outcome());
+      return true;
+    }
+    if (!branch_ && !m.noBranch && node.depth - 1 >= kMinBranchDepth) {
+      BranchLine line(new CutLine(context_, true, LevelFromTop(level) + 1));
+      const SubtreeQuestion q{
+          m.board.data(),  context_.n, context_.cellCount, node.depth - 1, Opponent(node.colour),
+          node.childBound, guess};
+      if (line->LayOut(q)) {
+        m.branch = std::move(line);
+        if (m.branch->finished()) m.results.push_back(m.branch->Outcome());
+        return true;
+      }
+      m.noBranch = true;
+    }
     for (Task* t : m.inFlight)
       if (t->guess == guess && !t->cancel.load()) return false;
     for (Task* t : m.inFlight) {
@@ -331,12 +472,30 @@ class CutLine {
         return true;
       }
     }
-    Task* t = new Task;
-    t->level = level;
-    t->move = j;
-    t->guess = guess;
+    Task* t = new Task{this, level, j, guess, GathersChildTests(level)};
     m.inFlight.push_back(t);
-    queue_.Push(t);
+    context_.queue.push_back(t);
+    return true;
+  }
+
+  // What move j of the level is expected to score with the given best so
+  // far; false when nothing is known of it yet.
+  bool ExpectedOf(int32_t level, int32_t j, int32_t best, int32_t& value, bool& eligible) const {
+    const Node& node = nodes_[level];
+    if (j == 0 && level < last_) {
+      const Node& below = nodes_[level + 1];
+      if (!below.expected) return false;
+      value = below.expectedBest;
+      eligible = below.expectedChose;
+      return true;
+    }
+    const Move& m = node.moves[j];
+    const Result* r = Find(m, node.childBound, best);
+    if (!r && m.branch && m.branch->live() && m.branch->Expected(value, eligible)) return true;
+    if (!r && !m.results.empty()) r = &m.results.back();
+    if (!r) return false;
+    value = r->answer.value;
+    eligible = r->eligible();
     return true;
   }
 
@@ -349,24 +508,16 @@ class CutLine {
     int32_t best = node.best;
     bool chose = node.chosen != -1;
     const int32_t count = static_cast<int32_t>(node.moves.size());
+    const CutTrial* trial = context_.trial;
     for (int32_t j = node.next; j < count; ++j) {
-      if (j > node.next) Ensure(level, j, trial_ ? best + trial_->skew : best);
-      // What move j is expected to score.
-      int32_t value;
-      bool eligible;
-      if (j == 0 && level < last_) {
-        const Node& below = nodes_[level + 1];
-        if (!below.expected) return;
-        value = below.expectedBest;
-        eligible = below.expectedChose;
-      } else {
-        const Move& m = node.moves[j];
-        const Result* r = Find(m, best);
-        if (!r && !m.results.empty()) r = &m.results.back();
+      if (j > node.next) Ensure(level, j, trial ? best + trial->skew : best);
+      int32_t value = 0;
+      bool eligible = false;
+      if (!ExpectedOf(level, j, best, value, eligible)) {
+        // The first level's move waits for the line below.
+        if (j == 0 && level < last_) return;
         // Not searched yet: expected not to change the best.
-        if (!r) continue;
-        value = r->answer.value;
-        eligible = r->eligible();
+        continue;
       }
       if (eligible && Better(node.colour, value, best)) {
         best = value;
@@ -379,20 +530,66 @@ class CutLine {
     node.expectedChose = chose;
   }
 
+  LineContext& context_;
+  const bool branch_;
+  const int32_t baseLevel_;  // the trunk's level of its first level
   std::vector<Node> nodes_;
   int32_t last_ = 0;
-  TaskQueue queue_;
   bool finished_ = false;
+  bool cancelled_ = false;
   std::atomic<int64_t> committed_{0};
-  CutTrial* const trial_;
 };
 
-// The threads around the line: the workers search what the line plans, the
+void BranchDeleter::operator()(CutLine* line) const { delete line; }
+
+// Forgets a task that is off the queue.
+void Drop(Task* task) {
+  std::vector<Task*>& inFlight = task->line->nodes()[task->level].moves[task->move].inFlight;
+  for (size_t i = 0; i < inFlight.size(); ++i) {
+    if (inFlight[i] == task) {
+      inFlight.erase(inFlight.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  }
+  delete task;
+}
+
+// The next piece of work: the one that the moves taken wait for, deepest
+// level first, then the others by level, deepest first, and scan order.
+// Work that is no longer wanted is dropped here.
+Task* Pick(std::vector<Task*>& tasks) {
+  for (size_t i = 0; i < tasks.size();) {
+    if (tasks[i]->cancel.load()) {
+      Drop(tasks[i]);
+      tasks.erase(tasks.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  if (tasks.empty()) return nullptr;
+  size_t pick = 0;
+  auto rank = [&](const Task* t) {
+    const Node& node = t->line->nodes()[t->level];
+    const bool waitedFor = node.next == t->move && node.best == t->guess;
+    return std::array<int64_t, 3>{waitedFor ? 0 : 1, -t->line->LevelFromTop(t->level), t->move};
+  };
+  for (size_t i = 1; i < tasks.size(); ++i)
+    if (rank(tasks[i]) < rank(tasks[pick])) pick = i;
+  Task* t = tasks[pick];
+  tasks.erase(tasks.begin() + static_cast<std::ptrdiff_t>(pick));
+  return t;
+}
+
+// The threads around the trunk: the workers search what the lines plan, the
 // calling thread waits for the first level's moves to be taken.
 class CutDriver {
  public:
-  CutDriver(const SubtreeKernel& kernel, int32_t n, int32_t cellCount, CutTrial* trial)
-      : kernel_(kernel), n_(n), cellCount_(cellCount), line_(trial) {}
+  CutDriver(const SubtreeKernel& kernel, int32_t n, int32_t cellCount, int32_t threads, CutTrial* trial)
+      : kernel_(kernel), threads_(threads), line_(context_, false, 0), trial_(trial) {
+    context_.trial = trial;
+    context_.n = n;
+    context_.cellCount = cellCount;
+  }
 
   // Lays out the line of first moves from the position; false when there
   // is nothing to split.
@@ -404,31 +601,40 @@ class CutDriver {
   // The body of every worker thread.
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
-    std::vector<Node>& nodes = line_.nodes();
     for (;;) {
-      wake_.wait(lock, [&] { return line_.finished() || Stopped() || !line_.queue().empty(); });
+      wake_.wait(lock, [&] { return line_.finished() || Stopped() || !context_.queue.empty(); });
       if (line_.finished() || Stopped()) return;
-      Task* task = line_.queue().Pick(nodes);
+      Task* task = Pick(context_.queue);
       if (!task) continue;
       task->running = true;
-      const Node& node = nodes[task->level];
-      const Move& move = node.moves[task->move];
+      CountRunning(+1);
+      const Node& node = task->line->nodes()[task->level];
+      const SubtreeQuestion q{task->line->nodes()[task->level].moves[task->move].board.data(),
+                              context_.n,
+                              context_.cellCount,
+                              node.depth - 1,
+                              Opponent(node.colour),
+                              node.childBound,
+                              task->guess};
+      const bool both = task->both;
       lock.unlock();
 
       TaskHost host(stop_, task->cancel);
       Pacer pacer(&host);
-      const SubtreeQuestion q{
-          move.board.data(), n_,         cellCount_, node.depth - 1, Opponent(node.colour),
-          node.childBound,   task->guess};
-      const SearchAnswer answer = kernel_.CutInterval(q, &pacer, nullptr);
+      const SearchAnswer answer =
+          both ? kernel_.CutBoth(q, &pacer, nullptr) : kernel_.CutInterval(q, &pacer, nullptr);
 
       lock.lock();
-      Move& owner = nodes[task->level].moves[task->move];
-      const bool wanted = !task->cancel.load() && !Stopped() && !pacer.stopped();
-      const int32_t guess = task->guess;
-      Drop(nodes, task);
-      if (wanted) {
-        owner.results.push_back({guess, answer});
+      CountRunning(-1);
+      if (trial_) trial_->leavesSearched += answer.leaves;
+      Move& owner = task->line->nodes()[task->level].moves[task->move];
+      // A search that ran to its end is kept even when it was no longer
+      // wanted: a branch aimed anew may want it again.
+      const bool whole = !Stopped() && !pacer.stopped();
+      Drop(task);
+      if (whole) {
+        const Range cut = both ? Range{answer.cutLo, answer.cutHi} : Range::Just(q.cutBound);
+        owner.results.push_back({q.childBound, answer, cut, Range{answer.lo, answer.hi}});
         line_.Advance();
       }
       wake_.notify_all();
@@ -480,22 +686,42 @@ class CutDriver {
   // The answer of the first level, once it is done.
   SearchAnswer Answer() {
     std::lock_guard<std::mutex> lock(mutex_);
+    CountRunning(0);
     return AnswerOf(line_.nodes()[0], line_.Committed());
   }
 
  private:
+  // The trial's record of the searches running, at each change of their
+  // number.
+  void CountRunning(int32_t change) {
+    if (!trial_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (timing_) {
+      const double spell = std::chrono::duration<double>(now - lastChange_).count();
+      trial_->seconds += spell;
+      if (running_ < threads_) trial_->underfullSeconds += spell;
+    }
+    running_ += change;
+    lastChange_ = now;
+    timing_ = timing_ || change > 0;
+  }
+
   bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
 
   void StopLocked() {
     stop_.store(true);
-    line_.CancelAll();
+    line_.Cancel();
     wake_.notify_all();
   }
 
   const SubtreeKernel& kernel_;
-  const int32_t n_;
-  const int32_t cellCount_;
+  const int32_t threads_;
+  LineContext context_;
   CutLine line_;
+  CutTrial* const trial_;
+  int32_t running_ = 0;
+  bool timing_ = false;
+  std::chrono::steady_clock::time_point lastChange_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::atomic<bool> stop_{false};
@@ -506,7 +732,7 @@ SearchAnswer ThreadedCut(const SubtreeKernel& kernel, const SubtreeQuestion& q, 
                          int64_t* shown, CutTrial* trial) {
   const bool splits = threads > 1 && q.depth >= kMinSplitDepth &&
                       (q.colour == kBlack || q.colour == kWhite) && !(pacer && pacer->stopped());
-  CutDriver driver(kernel, q.n, q.cellCount, trial);
+  CutDriver driver(kernel, q.n, q.cellCount, threads, trial);
   if (!splits || !driver.Build(q)) return kernel.Cut(q, pacer, shown);
 
   const int64_t before = shown ? *shown : 0;
@@ -525,14 +751,15 @@ SearchAnswer ThreadedCut(const SubtreeKernel& kernel, const SubtreeQuestion& q, 
 }
 
 struct CutLookAhead::Impl {
-  Impl(const SubtreeKernel& kernel, int32_t n, int32_t cellCount) : driver(kernel, n, cellCount, nullptr) {}
+  Impl(const SubtreeKernel& kernel, int32_t n, int32_t cellCount, int32_t threads)
+      : driver(kernel, n, cellCount, threads, nullptr) {}
   CutDriver driver;
   WorkerThread workers;
 };
 
 CutLookAhead::CutLookAhead(const SubtreeKernel& kernel, const SubtreeQuestion& q, int32_t threads) {
   if (threads <= 1 || q.depth < kMinSplitDepth || (q.colour != kBlack && q.colour != kWhite)) return;
-  impl_ = std::make_unique<Impl>(kernel, q.n, q.cellCount);
+  impl_ = std::make_unique<Impl>(kernel, q.n, q.cellCount, threads);
   if (!impl_->driver.Build(q)) {
     impl_.reset();
     return;

@@ -92,6 +92,13 @@ struct CutTrial {
   bool awaitAhead = false;
   int64_t takenAhead = 0;     // answers taken with a bound other than the real best
   int64_t searchedAgain = 0;  // moves searched again, no answer ahead holding
+  // Where the threads' time went: the leaves of every search of a move,
+  // taken or not, finished or not; the time from the first search handed
+  // out to the end, and the part of it with fewer searches running than
+  // there are threads.
+  int64_t leavesSearched = 0;
+  double seconds = 0;
+  double underfullSeconds = 0;
 };
 
 }  // namespace reversi
