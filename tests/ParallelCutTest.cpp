@@ -195,6 +195,81 @@ TEST(ThreadedCut, AnswersSearchedAheadTakenOrSearchedAgain) {
   }
 }
 
+// Later moves searched as branches, their first two levels aimed anew as
+// the guess moves and their moves' answers kept across guesses where both
+// of their bounds' ranges hold: exactly the kernel's answer on one worker
+// (where the order of the searches is fixed), on 2 and on 8, with guesses
+// right, a little off and far off. Replies of depth 4 and more are
+// branches here, so that every case has them.
+TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
+  const std::vector<Case>& cases = ThreadedCases();
+  struct Row {
+    int32_t threads;
+    int32_t skew;
+    bool awaitAhead;
+  };
+  const Row rows[] = {{1, 0, true},     {1, 3, true},  {1, -5000, true}, {2, 0, false},    {2, -2, true},
+                      {2, 5000, false}, {8, 0, false}, {8, 7, true},     {8, -5000, false}};
+  CutTrial total;
+  int failures = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE("threads " + std::to_string(row.threads) + " skew " + std::to_string(row.skew));
+    for (size_t i = 0; i < cases.size(); i += 2) {
+      const Case& c = cases[i];
+      CutTrial trial;
+      trial.skew = row.skew;
+      trial.awaitAhead = row.awaitAhead;
+      trial.branchDepth = 4;
+      trial.splitOnOneThread = true;
+      const SearchAnswer threaded = Threaded(c, row.threads, nullptr, &trial);
+      const SearchAnswer kernel = KernelCut(c, c.depth, c.childBound);
+      if (!(threaded == kernel)) {
+        ADD_FAILURE() << Describe(c) << "threaded " << threaded << ", kernel " << kernel;
+        ++failures;
+      }
+      ASSERT_LT(failures, 10) << "stopping after ten differences";
+      total.branches += trial.branches;
+      total.aimedAgain += trial.aimedAgain;
+      total.takenAhead += trial.takenAhead;
+    }
+  }
+  EXPECT_GT(total.branches, 100);
+  EXPECT_GT(total.aimedAgain, 20) << "branches aimed at a second guess";
+  EXPECT_GT(total.takenAhead, 20) << "answers taken with a bound other than the real best";
+}
+
+// CutBoth's ranges: the answer holds for every pair of bounds in them (the
+// kernel run at pairs across both), and each holds the bound searched with.
+TEST(CutBoth, HoldsOverBothRanges) {
+  std::mt19937 rng(0xB07);
+  int checked = 0, cutBounded = 0;
+  for (int n = kMinSize; n <= kMaxSize; n += (n < 10 ? 1 : 4)) {
+    for (auto& [board, side] : Positions(n, 10, rng)) {
+      for (int32_t depth = 1; depth <= 4; ++depth) {
+        Case c{board, side, depth, static_cast<int32_t>(rng() % 61) - 30,
+               static_cast<int32_t>(rng() % 61) - 30};
+        if (KernelCut(c, depth, c.childBound).leaves > 20000) continue;
+        const SearchAnswer a = FastKernelFor(n)->CutBoth(Question(c), nullptr, nullptr);
+        ASSERT_EQ(a, KernelCut(c, depth, c.childBound)) << Describe(c);
+        ASSERT_TRUE(a.lo <= c.childBound && c.childBound <= a.hi) << Describe(c);
+        ASSERT_TRUE(a.cutLo <= c.cutBound && c.cutBound <= a.cutHi) << Describe(c);
+        if (a.cutLo != INT32_MIN || a.cutHi != INT32_MAX) ++cutBounded;
+        for (int k = 0; k < 12; ++k) {
+          Case moved = c;
+          moved.cutBound = std::clamp(c.cutBound + static_cast<int32_t>(rng() % 41) - 20, a.cutLo, a.cutHi);
+          const int32_t b = std::clamp(c.childBound + static_cast<int32_t>(rng() % 41) - 20, a.lo, a.hi);
+          ASSERT_EQ(KernelCut(moved, depth, b), a)
+              << Describe(c) << "bounds " << moved.cutBound << "/" << b << " in " << a.cutLo << ".."
+              << a.cutHi << " and " << a.lo << ".." << a.hi;
+        }
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GE(checked, 200);
+  EXPECT_GE(cutBounded, 100);
+}
+
 // The range that CutInterval reports for a reply's childBound B: it holds
 // B, the plain kernel gives the same answer at every bound inside it, and
 // at a finite end the answer just outside almost always differs (the range

@@ -446,18 +446,22 @@ class CutLine {
     Node& node = nodes_[level];
     Move& m = node.moves[j];
     if (Find(m, node.childBound, guess)) return false;
+    CutTrial* trial = context_.trial;
     if (m.branch) {
       if (m.branch->live() && m.branch->target() == guess) return false;
+      if (trial) ++trial->aimedAgain;
       m.branch->Aim(guess);
       if (m.branch->finished()) m.results.push_back(m.branch->Outcome());
       return true;
     }
-    if (!branch_ && !m.noBranch && node.depth - 1 >= kMinBranchDepth) {
+    const int32_t branchDepth = trial && trial->branchDepth > 0 ? trial->branchDepth : kMinBranchDepth;
+    if (!branch_ && !m.noBranch && node.depth - 1 >= branchDepth) {
       BranchLine line(new CutLine(context_, true, LevelFromTop(level) + 1));
       const SubtreeQuestion q{
           m.board.data(),  context_.n, context_.cellCount, node.depth - 1, Opponent(node.colour),
           node.childBound, guess};
       if (line->LayOut(q)) {
+        if (trial) ++trial->branches;
         m.branch = std::move(line);
         if (m.branch->finished()) m.results.push_back(m.branch->Outcome());
         return true;
@@ -730,7 +734,7 @@ class CutDriver {
 
 SearchAnswer ThreadedCut(const SubtreeKernel& kernel, const SubtreeQuestion& q, int32_t threads, Pacer* pacer,
                          int64_t* shown, CutTrial* trial) {
-  const bool splits = threads > 1 && q.depth >= kMinSplitDepth &&
+  const bool splits = (threads > 1 || (trial && trial->splitOnOneThread)) && q.depth >= kMinSplitDepth &&
                       (q.colour == kBlack || q.colour == kWhite) && !(pacer && pacer->stopped());
   CutDriver driver(kernel, q.n, q.cellCount, threads, trial);
   if (!splits || !driver.Build(q)) return kernel.Cut(q, pacer, shown);
