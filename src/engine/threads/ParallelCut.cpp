@@ -24,6 +24,11 @@ constexpr int32_t kMinSplitDepth = 5;
 // not one piece of work but a line of its own (a branch, below), so that
 // its subtree is spread over the threads too.
 constexpr int32_t kMinBranchDepth = 7;
+// Branches of branches, each nesting with this much more depth, down to the
+// most nesting (every line lays out all its levels' moves, so the number of
+// lines must stay small).
+constexpr int32_t kNestingDepth = 5;
+constexpr int32_t kMostNesting = 2;
 
 // A range of a bound, both ends included.
 struct Range {
@@ -256,8 +261,14 @@ struct LineContext {
 // again.
 class CutLine {
  public:
-  CutLine(LineContext& context, bool branch, int32_t baseLevel)
-      : context_(context), branch_(branch), baseLevel_(baseLevel) {}
+  // A branch's answer says for which childBounds of its first level it
+  // holds; with recordsTop, for which cutBounds too.
+  CutLine(LineContext& context, int32_t nesting, bool recordsTop, int32_t baseLevel)
+      : context_(context),
+        nesting_(nesting),
+        branch_(nesting > 0),
+        recordsTop_(recordsTop),
+        baseLevel_(baseLevel) {}
   CutLine(const CutLine&) = delete;
   CutLine& operator=(const CutLine&) = delete;
 
@@ -273,15 +284,20 @@ class CutLine {
   std::vector<Node>& nodes() { return nodes_; }
   bool finished() const { return finished_; }
   bool live() const { return !finished_ && !cancelled_; }
-  int32_t target() const { return nodes_[0].childBound; }
+  // Whether the line is under way for these bounds of its first level.
+  bool AimedAt(int32_t cutBound, int32_t childBound) const {
+    return live() && nodes_[0].cutBound == cutBound && nodes_[0].childBound == childBound;
+  }
   int32_t LevelFromTop(int32_t level) const { return baseLevel_ + level; }
+  int32_t Nesting() const { return nesting_; }
   int64_t Committed() const { return committed_.load(std::memory_order_relaxed); }
 
   // The first level's answer and the range of its childBound it holds for,
   // once finished.
   Result Outcome() const {
     const Node& top = nodes_[0];
-    return {top.childBound, AnswerOf(top, top.leaves), Range::Just(top.cutBound), top.childTests};
+    return {top.childBound, AnswerOf(top, top.leaves), recordsTop_ ? top.ownTests : Range::Just(top.cutBound),
+            top.childTests};
   }
 
   // What the first level is expected to return, when that is known.
@@ -298,35 +314,44 @@ class CutLine {
     CancelAll();
   }
 
-  // A branch aimed at another childBound of its first level: its first two
-  // levels are taken again from the start.
-  void Aim(int32_t childBound) {
+  // A branch aimed at other bounds of its first level: the first level is
+  // taken again from the start, and the second too where the childBound,
+  // its cutBound, moved (nothing below reads either).
+  void Aim(int32_t cutBound, int32_t childBound) {
     cancelled_ = false;
     finished_ = false;
     Restart(nodes_[0]);
-    nodes_[0].childBound = childBound;
-    if (last_ >= 1) {
+    nodes_[0].cutBound = cutBound;
+    if (nodes_[0].childBound != childBound && last_ >= 1) {
       Restart(nodes_[1]);
       nodes_[1].cutBound = childBound;
     }
+    nodes_[0].childBound = childBound;
     Advance();
   }
 
   // Takes every move that can be taken, bottom-up, and plans the searches
   // ahead.
+  // ahead. A branch that finishes leaves its answer with its move.
   void Advance() {
     if (!live()) return;
     for (int32_t level = last_; level >= 0; --level) {
       Node& node = nodes_[level];
       if (node.done) continue;
-      AdvanceBranches(level);
       Take(level);
       if (!node.done) Plan(level);
     }
     if (nodes_[0].done) {
       finished_ = true;
       CancelAll();
+      if (owner_) owner_->results.push_back(Outcome());
     }
+  }
+
+  // After a search of the line's has come in: the line and every line it
+  // is a branch of go on, each with what the one below now has or expects.
+  void AdvanceUp() {
+    for (CutLine* line = this; line; line = line->up_) line->Advance();
   }
 
  private:
@@ -344,7 +369,7 @@ class CutLine {
 
   // Whether the level's invocation has to record its own stop tests, and
   // whether its moves' answers have to say for which cutBounds they hold.
-  bool RecordsOwnTests(int32_t level) const { return branch_ && level == 1; }
+  bool RecordsOwnTests(int32_t level) const { return (branch_ && level == 1) || (recordsTop_ && level == 0); }
   bool GathersChildTests(int32_t level) const { return branch_ && level == 0; }
 
   void CancelSearches(Move& m) {
@@ -363,16 +388,6 @@ class CutLine {
     for (const Task* t : m.inFlight)
       if (!t->cancel.load()) return true;
     return false;
-  }
-
-  // The branches of the level's moves go on; one that has finished leaves
-  // its answer with its move.
-  void AdvanceBranches(int32_t level) {
-    for (Move& m : nodes_[level].moves) {
-      if (!m.branch || !m.branch->live()) continue;
-      m.branch->Advance();
-      if (m.branch->finished()) m.results.push_back(m.branch->Outcome());
-    }
   }
 
   // The answer of move j of the level for the level's bounds now, or false.
@@ -448,22 +463,22 @@ class CutLine {
     if (Find(m, node.childBound, guess)) return false;
     CutTrial* trial = context_.trial;
     if (m.branch) {
-      if (m.branch->live() && m.branch->target() == guess) return false;
+      if (m.branch->AimedAt(node.childBound, guess)) return false;
       if (trial) ++trial->aimedAgain;
-      m.branch->Aim(guess);
-      if (m.branch->finished()) m.results.push_back(m.branch->Outcome());
+      m.branch->Aim(node.childBound, guess);
       return true;
     }
     const int32_t branchDepth = trial && trial->branchDepth > 0 ? trial->branchDepth : kMinBranchDepth;
-    if (!branch_ && !m.noBranch && node.depth - 1 >= branchDepth) {
-      BranchLine line(new CutLine(context_, true, LevelFromTop(level) + 1));
+    if (!m.noBranch && nesting_ < kMostNesting && node.depth - 1 >= branchDepth + kNestingDepth * nesting_) {
+      BranchLine line(new CutLine(context_, nesting_ + 1, GathersChildTests(level), LevelFromTop(level) + 1));
+      line->up_ = this;
+      line->owner_ = &m;
       const SubtreeQuestion q{
           m.board.data(),  context_.n, context_.cellCount, node.depth - 1, Opponent(node.colour),
           node.childBound, guess};
       if (line->LayOut(q)) {
         if (trial) ++trial->branches;
         m.branch = std::move(line);
-        if (m.branch->finished()) m.results.push_back(m.branch->Outcome());
         return true;
       }
       m.noBranch = true;
@@ -535,8 +550,12 @@ class CutLine {
   }
 
   LineContext& context_;
+  const int32_t nesting_;  // 0 for the trunk, 1 for its branches, 2 for theirs
   const bool branch_;
+  const bool recordsTop_;
   const int32_t baseLevel_;  // the trunk's level of its first level
+  CutLine* up_ = nullptr;    // the line of which this is a branch
+  Move* owner_ = nullptr;    // and the move there
   std::vector<Node> nodes_;
   int32_t last_ = 0;
   bool finished_ = false;
@@ -558,9 +577,11 @@ void Drop(Task* task) {
   delete task;
 }
 
-// The next piece of work: the one that the moves taken wait for, deepest
-// level first, then the others by level, deepest first, and scan order.
-// Work that is no longer wanted is dropped here.
+// The next piece of work: one that the moves taken of its line wait for,
+// then the others; among each, the trunk's first, then its branches', then
+// theirs (each nesting rests on one guess more), and within those the
+// deepest level first (its answers settle the guesses above) and scan
+// order. Work that is no longer wanted is dropped here.
 Task* Pick(std::vector<Task*>& tasks) {
   for (size_t i = 0; i < tasks.size();) {
     if (tasks[i]->cancel.load()) {
@@ -575,7 +596,8 @@ Task* Pick(std::vector<Task*>& tasks) {
   auto rank = [&](const Task* t) {
     const Node& node = t->line->nodes()[t->level];
     const bool waitedFor = node.next == t->move && node.best == t->guess;
-    return std::array<int64_t, 3>{waitedFor ? 0 : 1, -t->line->LevelFromTop(t->level), t->move};
+    return std::array<int64_t, 4>{waitedFor ? 0 : 1, t->line->Nesting(), -t->line->LevelFromTop(t->level),
+                                  t->move};
   };
   for (size_t i = 1; i < tasks.size(); ++i)
     if (rank(tasks[i]) < rank(tasks[pick])) pick = i;
@@ -589,7 +611,7 @@ Task* Pick(std::vector<Task*>& tasks) {
 class CutDriver {
  public:
   CutDriver(const SubtreeKernel& kernel, int32_t n, int32_t cellCount, int32_t threads, CutTrial* trial)
-      : kernel_(kernel), threads_(threads), line_(context_, false, 0), trial_(trial) {
+      : kernel_(kernel), threads_(threads), line_(context_, 0, false, 0), trial_(trial) {
     context_.trial = trial;
     context_.n = n;
     context_.cellCount = cellCount;
@@ -635,11 +657,12 @@ class CutDriver {
       // A search that ran to its end is kept even when it was no longer
       // wanted: a branch aimed anew may want it again.
       const bool whole = !Stopped() && !pacer.stopped();
+      CutLine* line = task->line;
       Drop(task);
       if (whole) {
         const Range cut = both ? Range{answer.cutLo, answer.cutHi} : Range::Just(q.cutBound);
         owner.results.push_back({q.childBound, answer, cut, Range{answer.lo, answer.hi}});
-        line_.Advance();
+        line->AdvanceUp();
       }
       wake_.notify_all();
     }
