@@ -16,7 +16,10 @@
 // This is done at the given invocation and down the line of first moves
 // below it (the first move's reply has the largest subtree, since no stop
 // happens two levels below a first move), as far as the depth left makes
-// it pay; every other reply is one piece of work for one thread.
+// it pay. A later move with a deep reply is searched the same way, as a
+// line of its own whose answer holds over ranges of its bounds (and so
+// outlives a change of the guess); every other reply is one piece of work
+// for one thread.
 #pragma once
 
 #include <cstdint>
