@@ -200,7 +200,8 @@ TEST(ThreadedCut, AnswersSearchedAheadTakenOrSearchedAgain) {
 // of their bounds' ranges hold: exactly the kernel's answer on one worker
 // (where the order of the searches is fixed), on 2 and on 8, with guesses
 // right, a little off and far off. Replies of depth 4 and more are
-// branches here, so that every case has them.
+// branches here, and of depth 5 and more in branches branches again, so
+// that every case has them.
 TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
   const std::vector<Case>& cases = ThreadedCases();
   struct Row {
@@ -220,6 +221,7 @@ TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
       trial.skew = row.skew;
       trial.awaitAhead = row.awaitAhead;
       trial.branchDepth = 4;
+      trial.nestingDepth = 1;
       trial.splitOnOneThread = true;
       const SearchAnswer threaded = Threaded(c, row.threads, nullptr, &trial);
       const SearchAnswer kernel = KernelCut(c, c.depth, c.childBound);
@@ -229,11 +231,13 @@ TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
       }
       ASSERT_LT(failures, 10) << "stopping after ten differences";
       total.branches += trial.branches;
+      total.nestedBranches += trial.nestedBranches;
       total.aimedAgain += trial.aimedAgain;
       total.takenAhead += trial.takenAhead;
     }
   }
   EXPECT_GT(total.branches, 100);
+  EXPECT_GT(total.nestedBranches, 50);
   EXPECT_GT(total.aimedAgain, 20) << "branches aimed at a second guess";
   EXPECT_GT(total.takenAhead, 20) << "answers taken with a bound other than the real best";
 }

@@ -331,7 +331,6 @@ class CutLine {
   }
 
   // Takes every move that can be taken, bottom-up, and plans the searches
-  // ahead.
   // ahead. A branch that finishes leaves its answer with its move.
   void Advance() {
     if (!live()) return;
@@ -469,7 +468,8 @@ class CutLine {
       return true;
     }
     const int32_t branchDepth = trial && trial->branchDepth > 0 ? trial->branchDepth : kMinBranchDepth;
-    if (!m.noBranch && nesting_ < kMostNesting && node.depth - 1 >= branchDepth + kNestingDepth * nesting_) {
+    const int32_t nestingDepth = trial && trial->nestingDepth > 0 ? trial->nestingDepth : kNestingDepth;
+    if (!m.noBranch && nesting_ < kMostNesting && node.depth - 1 >= branchDepth + nestingDepth * nesting_) {
       BranchLine line(new CutLine(context_, nesting_ + 1, GathersChildTests(level), LevelFromTop(level) + 1));
       line->up_ = this;
       line->owner_ = &m;
@@ -477,7 +477,10 @@ class CutLine {
           m.board.data(),  context_.n, context_.cellCount, node.depth - 1, Opponent(node.colour),
           node.childBound, guess};
       if (line->LayOut(q)) {
-        if (trial) ++trial->branches;
+        if (trial) {
+          ++trial->branches;
+          if (branch_) ++trial->nestedBranches;
+        }
         m.branch = std::move(line);
         return true;
       }

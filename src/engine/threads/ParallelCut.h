@@ -92,18 +92,21 @@ class CutLookAhead {
 // speed; the answer is the same either way.
 //
 // branchDepth, when set, is the least depth of a reply searched as a branch
-// (instead of the program's own), and splitOnOneThread makes one thread go
+// and nestingDepth the depth more for a branch of a branch (instead of the
+// program's own), and splitOnOneThread makes one thread go
 // through the workers' road as well, with one worker, so that the order of
 // the searches is fixed.
 struct CutTrial {
   int32_t skew = 0;
   bool awaitAhead = false;
   int32_t branchDepth = 0;
+  int32_t nestingDepth = 0;
   bool splitOnOneThread = false;
-  int64_t branches = 0;       // later moves searched as branches
-  int64_t aimedAgain = 0;     // branches aimed at another guess
-  int64_t takenAhead = 0;     // answers taken with a bound other than the real best
-  int64_t searchedAgain = 0;  // moves searched again, no answer ahead holding
+  int64_t branches = 0;        // later moves searched as branches
+  int64_t nestedBranches = 0;  // of them, in branches
+  int64_t aimedAgain = 0;      // branches aimed at another guess
+  int64_t takenAhead = 0;      // answers taken with a bound other than the real best
+  int64_t searchedAgain = 0;   // moves searched again, no answer ahead holding
   // Where the threads' time went: the leaves of every search of a move,
   // taken or not, finished or not; the time from the first search handed
   // out to the end, and the part of it with fewer searches running than
