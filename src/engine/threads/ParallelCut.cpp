@@ -22,8 +22,11 @@ constexpr int32_t kMinSplitDepth = 5;
 
 // A later move of the line whose reply has at least this much depth left is
 // not one piece of work but a line of its own (a branch, below), so that
-// its subtree is spread over the threads too.
+// its subtree is spread over the threads too. On the wide boards a reply of
+// one ply less is worth it: their trees are bushier, and searches a user
+// waits for are shallower there.
 constexpr int32_t kMinBranchDepth = 7;
+constexpr int32_t kMinWideBranchDepth = 6;
 // Branches of branches, each nesting with this much more depth, down to the
 // most nesting (every line lays out all its levels' moves, so the number of
 // lines must stay small).
@@ -467,7 +470,8 @@ class CutLine {
       m.branch->Aim(node.childBound, guess);
       return true;
     }
-    const int32_t branchDepth = trial && trial->branchDepth > 0 ? trial->branchDepth : kMinBranchDepth;
+    const int32_t ownDepth = context_.n > 8 ? kMinWideBranchDepth : kMinBranchDepth;
+    const int32_t branchDepth = trial && trial->branchDepth > 0 ? trial->branchDepth : ownDepth;
     const int32_t nestingDepth = trial && trial->nestingDepth > 0 ? trial->nestingDepth : kNestingDepth;
     if (!m.noBranch && nesting_ < kMostNesting && node.depth - 1 >= branchDepth + nestingDepth * nesting_) {
       BranchLine line(new CutLine(context_, nesting_ + 1, GathersChildTests(level), LevelFromTop(level) + 1));
