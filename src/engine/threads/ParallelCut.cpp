@@ -45,8 +45,10 @@ struct Range {
   static Range Just(int32_t v) { return {v, v}; }
 };
 
-// One search of a reply, with the childBound it was given (guess); the
-// answer holds for every pair of the reply's bounds in the two ranges.
+// One search of a reply, with the childBound it was given (guess, or
+// kNoGuess for a move that fills the board, which is searched with none);
+// the answer holds for every pair of the reply's bounds in the two ranges.
+constexpr int32_t kNoGuess = INT32_MIN;
 struct Result {
   int32_t guess;
   SearchAnswer answer;
@@ -165,7 +167,7 @@ Node LevelAt(const std::array<char, kBoardBytes>& position, int32_t n, int32_t c
         // whatever the bounds.
         int32_t cellScore[kBoardBytes];
         const int32_t v = Evaluate(m.board.data(), n, cellCount, cellScore);
-        m.results.push_back({node.best, {v, 0, 0, 1}, Range{}, Range{}});
+        m.results.push_back({kNoGuess, {v, 0, 0, 1}, Range{}, Range{}});
       }
       node.moves.push_back(std::move(m));
     }
@@ -429,7 +431,7 @@ class CutLine {
       int32_t guess = 0;
       if (!AnswerFor(level, j, move.answer, move.cut, guess)) return;
       const bool chain = j == 0 && level < last_;
-      if (!chain && guess != node.best && context_.trial) ++context_.trial->takenAhead;
+      if (!chain && guess != kNoGuess && guess != node.best && context_.trial) ++context_.trial->takenAhead;
       node.leaves += move.answer.leaves;
       if (!branch_) {
         if (!chain) committed_.fetch_add(move.answer.leaves, std::memory_order_relaxed);
