@@ -19,15 +19,17 @@
 // when it beats that best, which keeps the first strictly best move in scan
 // order.
 //
-// Both searches keep a table of positions per thread (up to 16 MB each),
-// keyed on the whole position (both colours' stones), the side to move and
-// the depth left.
+// Both searches keep a table of positions per thread (up to 16 MB each,
+// of which a search uses a part that grows with its depth), keyed on the
+// whole position (both colours' stones), the side to move and the depth
+// left.
 // Entries of a stopped search are never stored, so whatever a table holds
 // is an answer of the tree below its key, valid for every later search of
 // the same board size and cell count; still, each search uses only its own
 // entries, so that its time does not depend on the searches before it.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -115,9 +117,23 @@ struct TableMemory {
   LargeWords words;
   const void* owner = nullptr;
   int32_t cellCount = 0;
+  size_t usedWords = 0;  // the words that searches have used since the last clearing
 };
 
 enum class TableKind { kCount, kValue };
+
+// The bytes of a table that a search of this depth uses, of the most it
+// can have. A short search uses the start of the table only, so that it
+// touches a few pages of memory rather than all of them: on a fresh
+// thread the first touch of a page costs more than the short search
+// itself. Never less than one large page, which costs the same to touch
+// however little of it is used. The wide boards' trees are larger at the
+// same depth.
+inline size_t TableBytes(size_t most, int32_t depth, bool wide) {
+  constexpr int32_t kOneLargePage = 21;
+  const int32_t shift = std::clamp(depth + (wide ? 16 : 11), kOneLargePage, 40);
+  return std::min(most, size_t{1} << shift);
+}
 
 // The tables of threads that have ended, kept for the next threads: worker
 // threads come and go with every search, their tables stay, so that no
@@ -177,7 +193,7 @@ class PositionTable {
     return b;
   }();
 
-  PositionTable(TableKind kind, int32_t cellCount) {
+  PositionTable(TableKind kind, int32_t cellCount, int32_t depth) {
     static const char owner = 0;
     TableMemory& m = ThreadTableMemory(kind);
     const size_t words = (kBuckets * 2 * sizeof(Entry) + 7) / 8;
@@ -185,17 +201,24 @@ class PositionTable {
       m.words = LargeWords(words);  // zero
       m.owner = &owner;
       m.cellCount = cellCount;
+      m.usedWords = 0;
     }
+    const size_t bytes = TableBytes(kBytes, depth, sizeof(typename G::Bits) > 8);
+    mask_ = kBuckets - 1;
+    while (mask_ && (mask_ + 1) * 2 * sizeof(Entry) > bytes) mask_ >>= 1;
+    const size_t used = ((mask_ + 1) * 2 * sizeof(Entry) + 7) / 8;
     if (m.owner != &owner || m.cellCount != cellCount) {
-      std::memset(m.words.data(), 0, words * 8);
+      std::memset(m.words.data(), 0, m.usedWords * 8);
       m.owner = &owner;
       m.cellCount = cellCount;
+      m.usedWords = 0;
     }
+    if (used > m.usedWords) m.usedWords = used;
     entries_ = reinterpret_cast<Entry*>(m.words.data());
   }
 
   REVERSI_HOT Entry* Find(const typename G::Pos& p, uint32_t tag, uint64_t hash) const {
-    Entry* bucket = entries_ + 2 * (hash & (kBuckets - 1));
+    Entry* bucket = entries_ + 2 * (hash & mask_);
     for (int i = 0; i < 2; ++i)
       if (bucket[i].tag == tag && SameBits(bucket[i].mine, G::Mine(p)) &&
           SameBits(bucket[i].theirs, G::Theirs(p)))
@@ -206,12 +229,13 @@ class PositionTable {
   // The entry to overwrite for a new answer at this depth in the search
   // of tag.
   REVERSI_HOT Entry* Slot(uint64_t hash, int32_t depth, uint32_t tag) const {
-    Entry* bucket = entries_ + 2 * (hash & (kBuckets - 1));
+    Entry* bucket = entries_ + 2 * (hash & mask_);
     return (bucket[0].tag >> 8) != (tag >> 8) || bucket[0].depth <= depth ? &bucket[0] : &bucket[1];
   }
 
  private:
   Entry* entries_ = nullptr;
+  size_t mask_ = 0;
 };
 
 template <class G>
@@ -227,7 +251,7 @@ struct CountEntry {
 template <class G>
 class LocalCountTable {
  public:
-  explicit LocalCountTable(int32_t cellCount) : table_(TableKind::kCount, cellCount) {}
+  explicit LocalCountTable(int32_t cellCount, int32_t depth) : table_(TableKind::kCount, cellCount, depth) {}
   REVERSI_HOT bool Find(const typename G::Pos& p, uint32_t tag, uint64_t hash, int64_t& count) const {
     const CountEntry<G>* e = table_.Find(p, tag, hash);
     if (!e) return false;
@@ -372,7 +396,7 @@ void CountTree(ShortcutRun& run, const typename G::Pos& p, int32_t depth, bool b
     CountBelow<G>(run, table, p, depth, black);
     return;
   }
-  const LocalCountTable<G> table(run.cellCount);
+  const LocalCountTable<G> table(run.cellCount, depth);
   CountBelow<G>(run, table, p, depth, black);
 }
 
@@ -502,7 +526,7 @@ template <class G, bool kBlack>
 int32_t RootValue(ShortcutRun& run, const typename G::Pos& p, int32_t depth, int& bestCell) {
   bestCell = -1;
   if (AllLeaves<G>(p, depth)) return LeafValue<G, kBlack>(run, p, -kWindowTop, kWindowTop, bestCell);
-  const ValueTable<G> table(TableKind::kValue, run.cellCount);
+  const ValueTable<G> table(TableKind::kValue, run.cellCount, depth);
   constexpr int32_t kReplyStart = kStart<!kBlack>;
   int32_t best = kStart<kBlack>;
   int chosen = -1;
@@ -542,7 +566,7 @@ int32_t WindowValue(ShortcutRun& run, const typename G::Pos& p, int32_t depth, i
     int ignored;
     return LeafValue<G, kBlack>(run, p, alpha, beta, ignored);
   }
-  const ValueTable<G> table(TableKind::kValue, run.cellCount);
+  const ValueTable<G> table(TableKind::kValue, run.cellCount, depth);
   return BoundedValue<G, kBlack>(run, table, p, depth, alpha, beta);
 }
 
