@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -548,6 +549,84 @@ TEST(SearchStop, UnwindsWhenTheHostSaysStoppedAfterItsEvents) {
       EXPECT_LE(o.events.size(), c.stopAfter + c.maxEventsAfter);
       EXPECT_LT(o.leaves, unstoppedLeaves);
     }
+  }
+}
+
+// A host whose stop is a flag, as a worker's search has.
+class FlagHost : public SearchHost {
+ public:
+  void Progress(int32_t, int32_t) override {}
+  void TraceDraw() override {}
+  void ShowCells(int32_t, const int32_t*) override {}
+  void ShowMoveScores(const MoveScoreMark*, int32_t) override {}
+  void Pause() override {}
+  void Pump() override {}
+  bool Stopped() override {
+    ++asked;
+    return stop;
+  }
+  bool stop = false;
+  int asked = 0;
+};
+
+// Ticks of the pacer until it says stop, up to `most`.
+int64_t TicksToStop(Pacer& pacer, int64_t most) {
+  for (int64_t t = 1; t <= most; ++t)
+    if (pacer.TickStopped()) return t;
+  return -1;
+}
+
+// A limit stops the search after its clock reads or at its deadline, apart
+// from the host's stop; its end may start another limit instead, and
+// taking it back lets the search go on.
+TEST(PacerLimit, StopsAtItsEndApartFromTheHost) {
+  constexpr int64_t kRead = Pacer::kNodesPerClockRead;
+  {
+    Pacer pacer(nullptr);
+    pacer.Limit(3);
+    EXPECT_EQ(TicksToStop(pacer, 10 * kRead), 3 * kRead);
+    EXPECT_TRUE(pacer.overBudget());
+    EXPECT_FALSE(pacer.stopped());
+    pacer.Unlimit();
+    EXPECT_FALSE(pacer.overBudget());
+    EXPECT_EQ(TicksToStop(pacer, 10 * kRead), -1) << "the limit was taken back";
+  }
+  {
+    // The first end starts a second limit and lets the search go on.
+    Pacer pacer(nullptr);
+    int firstEnds = 0, secondEnds = 0;
+    const std::function<bool()> second = [&] { return ++secondEnds > 0; };
+    const std::function<bool()> first = [&] {
+      ++firstEnds;
+      pacer.Limit(2, {}, &second);
+      return false;
+    };
+    pacer.Limit(1, {}, &first);
+    EXPECT_EQ(TicksToStop(pacer, 10 * kRead), 3 * kRead);
+    EXPECT_EQ(firstEnds, 1);
+    EXPECT_EQ(secondEnds, 1);
+    EXPECT_TRUE(pacer.overBudget());
+  }
+  {
+    // A deadline already past ends the limit at the next clock read.
+    Pacer pacer(nullptr);
+    pacer.Limit(1000, std::chrono::steady_clock::now() - std::chrono::milliseconds(1));
+    EXPECT_EQ(TicksToStop(pacer, 10 * kRead), kRead);
+    EXPECT_TRUE(pacer.overBudget());
+  }
+  {
+    // A host's stop during a limit is the host's, read at every flag read.
+    FlagHost host;
+    Pacer pacer = Pacer::AskingEveryRead(&host);
+    pacer.Limit(1000);
+    EXPECT_EQ(TicksToStop(pacer, 3 * Pacer::kNodesPerFlagRead), -1);
+    EXPECT_EQ(host.asked, 3);
+    host.stop = true;
+    EXPECT_EQ(TicksToStop(pacer, 10 * kRead), Pacer::kNodesPerFlagRead);
+    EXPECT_TRUE(pacer.stopped());
+    EXPECT_FALSE(pacer.overBudget());
+    pacer.Unlimit();
+    EXPECT_TRUE(pacer.TickStopped()) << "taking the limit back leaves the host's stop";
   }
 }
 

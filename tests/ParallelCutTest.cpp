@@ -84,10 +84,15 @@ SearchAnswer KernelCut(const Case& c, int32_t depth, int32_t childBound) {
   return FastKernelFor(c.board.n)->Cut(q, nullptr, nullptr);
 }
 
+// The threaded search itself: with no trial given, one that leaves out the
+// program's first milliseconds alone on the calling thread, in which most
+// of these searches would end.
 SearchAnswer Threaded(const Case& c, int32_t threads, Pacer* pacer = nullptr, CutTrial* trial = nullptr) {
   const SubtreeKernel* kernel = FastKernelFor(c.board.n);
   const int64_t before = 1000;  // added to, not overwritten
   int64_t shown = before;
+  CutTrial threadsOnly;
+  if (!trial) trial = &threadsOnly;
   const SearchAnswer a = ThreadedCut(*kernel, Question(c), threads, pacer, &shown, trial);
   EXPECT_EQ(shown, before + a.leaves) << "the count shown is raised by the answer's leaves";
   return a;
@@ -153,6 +158,20 @@ TEST(ThreadedCut, SameAnswersAsTheKernelAndCellByCell) {
       const SearchAnswer threaded = Threaded(c, threads);
       if (!(threaded == kernel)) {
         ADD_FAILURE() << Describe(c) << threads << " threads " << threaded << ", kernel " << kernel;
+        ++failures;
+      }
+    }
+    // The calling thread alone first, then beside the workers, leaving its
+    // search after a few of the pacer's reads: the hand-over falls at
+    // every point of the searches.
+    for (const auto& [alone, beside] : {std::pair<uint32_t, uint32_t>{1, 1}, {2, 5}}) {
+      CutTrial trial;
+      trial.aloneClockReads = alone;
+      trial.besideClockReads = beside;
+      const SearchAnswer threaded = Threaded(c, 4, nullptr, &trial);
+      if (!(threaded == kernel)) {
+        ADD_FAILURE() << Describe(c) << "alone " << alone << ", beside " << beside << ": " << threaded
+                      << ", kernel " << kernel;
         ++failures;
       }
     }
@@ -422,6 +441,50 @@ TEST(ThreadedCut, CallerPumpsWhileWorkersRun) {
       EXPECT_GT(host.mostLive, 0);
     }
     EXPECT_EQ(CountWorkers().live, 0) << "a worker outlived the search";
+  }
+}
+
+// The calling thread searches alone first, with no worker, then beside the
+// workers, then leaves its search to them; whichever way the answer comes,
+// it is the kernel's, the count shown is raised by its leaves and no
+// worker outlives the call. With a pacer the calling thread's search is
+// never cut short by the workers, so with room to end it is the answer.
+TEST(ThreadedCut, SearchesAloneFirstThenBesideTheWorkers) {
+  const Case c = DeepCase(9);
+  const SearchAnswer kernel = KernelCut(c, c.depth, c.childBound);
+  constexpr uint32_t kAll = 1u << 30;  // more reads than the search has
+  struct Row {
+    uint32_t alone, beside;
+    bool paced;
+    bool workersStart;
+    int answerAlone;  // 1 the calling thread's, 0 the workers', -1 either
+  };
+  const Row rows[] = {
+      {kAll, 1, false, false, 1}, {kAll, 1, true, false, 1}, {1, kAll, true, true, 1},
+      {1, kAll, false, true, -1}, {1, 1, false, true, 0},    {1, 1, true, true, 0},
+  };
+  ASSERT_EQ(CountWorkers().live, 0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "alone " << row.alone << ", beside " << row.beside
+                                    << (row.paced ? ", paced" : ""));
+    CutTrial trial;
+    trial.aloneClockReads = row.alone;
+    trial.besideClockReads = row.beside;
+    int64_t leaves = 1000;  // added to, not overwritten
+    RecordingHost host(&leaves, 0);
+    Pacer pacer(&host);
+    const int64_t started = CountWorkers().started;
+    const SearchAnswer a =
+        ThreadedCut(*FastKernelFor(8), Question(c), 8, row.paced ? &pacer : nullptr, &leaves, &trial);
+    EXPECT_EQ(a, kernel);
+    EXPECT_EQ(leaves, 1000 + a.leaves);
+    EXPECT_EQ(CountWorkers().started > started, row.workersStart);
+    if (row.answerAlone >= 0) {
+      EXPECT_EQ(trial.searchedAlone, row.answerAlone == 1);
+    }
+    EXPECT_EQ(CountWorkers().live, 0) << "a worker outlived the search";
+    EXPECT_FALSE(host.offThread);
+    EXPECT_FALSE(host.leavesWentBack);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "rules/Rules.h"
@@ -121,30 +122,74 @@ class Pacer {
  public:
   static constexpr std::chrono::milliseconds kPumpInterval{40};
   static constexpr uint32_t kNodesPerClockRead = 2048;
+  // The same for a pacer that only reads its host's flag (AskingEveryRead).
+  static constexpr uint32_t kNodesPerFlagRead = 256;
 
   explicit Pacer(SearchHost* host) : host_(host), last_(std::chrono::steady_clock::now()) {}
+  // A pacer for a host with no events to run, whose stop is only a flag to
+  // read: it asks at every clock read (every kNodesPerClockRead nodes),
+  // so that a search it paces ends within a fraction of a millisecond of
+  // the host's stop, not up to kPumpInterval later.
+  static Pacer AskingEveryRead(SearchHost* host) {
+    Pacer p(host);
+    p.everyRead_ = true;
+    p.nodesPerRead_ = kNodesPerFlagRead;
+    p.countdown_ = kNodesPerFlagRead;
+    return p;
+  }
   // Counts one node, lets the host's events run when the interval has
   // passed, and returns true when the search must unwind. Always inlined: the kernel
   // builds for newer processors call it, and a copy of it compiled there
   // could be the one the linker keeps for every caller.
   __attribute__((always_inline)) bool TickStopped() {
-    if (--countdown_ != 0) return stopped_;
+    if (--countdown_ != 0) return halted_;
     return Slow();
   }
   bool stopped() const { return stopped_; }
   // Records the host's answer after a call that let events run.
   bool Check() {
     if (host_ && host_->Stopped()) stopped_ = true;
+    halted_ = stopped_ || overBudget_;
     return stopped_;
   }
+  // A limit on the search it paces, apart from the host's stop: once
+  // clockReads more clock reads have passed, or the deadline (unless it is
+  // the clock's epoch) is seen past at one, the limit ends and onEnd (when
+  // given) is called, on the searching thread. The search then stops as
+  // for the host (TickStopped() true; overBudget() tells it apart, and
+  // stopped() stays false), unless onEnd returned false. onEnd may set a
+  // new limit. Unlimit() takes back the limit and its stop.
+  void Limit(uint32_t clockReads, std::chrono::steady_clock::time_point deadline = {},
+             const std::function<bool()>* onEnd = nullptr) {
+    limited_ = true;
+    budget_ = clockReads;
+    deadline_ = deadline;
+    onEnd_ = onEnd;
+  }
+  void Unlimit() {
+    limited_ = false;
+    onEnd_ = nullptr;
+    overBudget_ = false;
+    halted_ = stopped_;
+  }
+  bool overBudget() const { return overBudget_; }
   // Restarts the interval after events ran for another reason.
   void Reset() { last_ = std::chrono::steady_clock::now(); }
 
  private:
   bool Slow();
+  void EndLimitIfDue();
   SearchHost* host_;
   uint32_t countdown_ = kNodesPerClockRead;
   bool stopped_ = false;
+  bool everyRead_ = false;
+  uint32_t nodesPerRead_ = kNodesPerClockRead;
+  bool overBudget_ = false;
+  bool halted_ = false;  // stopped_ || overBudget_
+  bool limited_ = false;
+  uint32_t budget_ = 0;                             // clock reads left of the limit
+  std::chrono::steady_clock::time_point deadline_;  // of the limit, if not the epoch
+  const std::function<bool()>* onEnd_ = nullptr;
   std::chrono::steady_clock::time_point last_;
 };
 

@@ -13,15 +13,29 @@
 namespace reversi {
 
 bool Pacer::Slow() {
-  countdown_ = kNodesPerClockRead;
-  if (!host_ || stopped_) return stopped_;
-  const auto now = std::chrono::steady_clock::now();
-  if (now - last_ >= kPumpInterval) {
-    host_->Pump();
-    last_ = std::chrono::steady_clock::now();
+  countdown_ = nodesPerRead_;
+  if (limited_) EndLimitIfDue();
+  if (host_ && !stopped_ && everyRead_) {
     Check();
+  } else if (host_ && !stopped_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ >= kPumpInterval) {
+      host_->Pump();
+      last_ = std::chrono::steady_clock::now();
+      Check();
+    }
   }
-  return stopped_;
+  halted_ = stopped_ || overBudget_;
+  return halted_;
+}
+
+void Pacer::EndLimitIfDue() {
+  const bool timed = deadline_.time_since_epoch().count() != 0;
+  if (--budget_ != 0 && !(timed && std::chrono::steady_clock::now() >= deadline_)) return;
+  limited_ = false;
+  const std::function<bool()>* onEnd = onEnd_;
+  onEnd_ = nullptr;
+  if (!onEnd || (*onEnd)()) overBudget_ = true;
 }
 
 namespace {

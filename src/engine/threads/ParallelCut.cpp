@@ -7,6 +7,8 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -655,7 +657,7 @@ class CutDriver {
       lock.unlock();
 
       TaskHost host(stop_, task->cancel);
-      Pacer pacer(&host);
+      Pacer pacer = Pacer::AskingEveryRead(&host);
       const SearchAnswer answer =
           both ? kernel_.CutBoth(q, &pacer, nullptr) : kernel_.CutInterval(q, &pacer, nullptr);
 
@@ -672,6 +674,7 @@ class CutDriver {
         const Range cut = both ? Range{answer.cutLo, answer.cutHi} : Range::Just(q.cutBound);
         owner.results.push_back({q.childBound, answer, cut, Range{answer.lo, answer.hi}});
         line->AdvanceUp();
+        if (line_.finished()) done_.store(true, std::memory_order_relaxed);
       }
       wake_.notify_all();
     }
@@ -684,6 +687,60 @@ class CutDriver {
   }
 
   int64_t Committed() const { return line_.Committed(); }
+
+  // How long the calling thread searches alone: the first spell with no
+  // worker, then with the workers beside it. A spell is a time, or when
+  // that is zero, a count of clock reads of the pacer.
+  struct Spell {
+    std::chrono::steady_clock::duration time;
+    uint32_t clockReads;
+  };
+
+  // The calling thread searches the whole question alone. If it is still
+  // at it after the first spell, the line is laid out and the workers start
+  // on it beside it; after the second spell it leaves its search and joins
+  // them (or, with a pacer, keeps the host going for them). The answer is
+  // whichever ends first; both are exact. searchedAlone says whether it is
+  // the calling thread's.
+  SearchAnswer AloneFirst(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown, Spell first, Spell second,
+                          bool& searchedAlone) {
+    const int64_t before = shown ? *shown : 0;
+    const int32_t workers = pacer ? threads_ : threads_ - 1;
+    WorkerThread team;
+    bool started = false;
+    TaskHost done(done_, stop_);  // the workers' answer is in
+    Pacer own = Pacer::AskingEveryRead(&done);
+    Pacer& paced = pacer ? *pacer : own;
+    const std::function<bool()> leave = [] { return true; };
+    const std::function<bool()> start = [&] {
+      if (!Build(q)) return false;  // nothing to split: on alone to the end
+      team = WorkerThread([this, workers] { ParallelFor(workers, workers, [this](int32_t) { Work(); }); });
+      started = true;
+      Arm(paced, second, &leave);
+      return false;
+    };
+    Arm(paced, first, &start);
+    int64_t leaves = 0;  // shown only if the answer is this search's
+    const SearchAnswer alone = kernel_.Cut(q, &paced, &leaves);
+    const bool over = paced.overBudget();
+    paced.Unlimit();
+    searchedAlone = !over && (pacer || !own.stopped());
+    if (searchedAlone) {
+      if (started) {
+        Stop();
+        team.Join();
+      }
+      if (shown) *shown = before + leaves;
+      return alone;
+    }
+    if (pacer)
+      WaitDone(pacer, shown, before);
+    else
+      Work();
+    team.Join();
+    if (shown) *shown = before + Committed();
+    return Answer();
+  }
 
   // Waits until the first level's move at (x, y) is taken and gives its
   // answer; the pacer (may be null) is kept going meanwhile, with `leaves`
@@ -719,6 +776,21 @@ class CutDriver {
     return true;
   }
 
+  // Keeps the pacer going, with shown at before plus what is taken so far,
+  // until the answer is in or the host stops the search.
+  void WaitDone(Pacer* pacer, int64_t* shown, int64_t before) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!line_.finished() && !Stopped()) {
+      wake_.wait_for(lock, std::chrono::milliseconds(10), [&] { return line_.finished() || Stopped(); });
+      if (line_.finished() || Stopped()) break;
+      lock.unlock();
+      if (shown) *shown = before + line_.Committed();
+      const bool stop = PumpPacer(pacer);
+      lock.lock();
+      if (stop) StopLocked();
+    }
+  }
+
   // The answer of the first level, once it is done.
   SearchAnswer Answer() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -744,6 +816,14 @@ class CutDriver {
 
   bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
 
+  static void Arm(Pacer& pacer, const Spell& spell, const std::function<bool()>* onEnd) {
+    if (spell.time.count() == 0) {
+      pacer.Limit(std::max<uint32_t>(spell.clockReads, 1), {}, onEnd);
+    } else {
+      pacer.Limit(std::numeric_limits<uint32_t>::max(), std::chrono::steady_clock::now() + spell.time, onEnd);
+    }
+  }
+
   void StopLocked() {
     stop_.store(true);
     line_.Cancel();
@@ -761,15 +841,39 @@ class CutDriver {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> done_{false};  // line_.finished(), for a read without the lock
 };
+
+// Most searches of a reply end in a few milliseconds, before the threads
+// would have started or their guesses ahead settled, and one thread does
+// them faster alone. So the calling thread first searches alone, for up to
+// kAlone with no thread started, then for up to kBeside more with the
+// workers started beside it (CutDriver::AloneFirst); a search that outlasts
+// both is left to the workers. A long search loses the calling thread's
+// first milliseconds, a search of a few milliseconds runs as on one thread.
+constexpr std::chrono::microseconds kAlone{3000};
+constexpr std::chrono::milliseconds kBeside{15};
+
 }  // namespace
 
 SearchAnswer ThreadedCut(const SubtreeKernel& kernel, const SubtreeQuestion& q, int32_t threads, Pacer* pacer,
                          int64_t* shown, CutTrial* trial) {
   const bool splits = (threads > 1 || (trial && trial->splitOnOneThread)) && q.depth >= kMinSplitDepth &&
                       (q.colour == kBlack || q.colour == kWhite) && !(pacer && pacer->stopped());
+  if (!splits) return kernel.Cut(q, pacer, shown);
   CutDriver driver(kernel, q.n, q.cellCount, threads, trial);
-  if (!splits || !driver.Build(q)) return kernel.Cut(q, pacer, shown);
+  if (!trial || trial->aloneTimed || trial->aloneClockReads > 0) {
+    using Spell = CutDriver::Spell;
+    bool alone = false;
+    const SearchAnswer answer =
+        trial && !trial->aloneTimed
+            ? driver.AloneFirst(q, pacer, shown, Spell{{}, trial->aloneClockReads},
+                                Spell{{}, trial->besideClockReads}, alone)
+            : driver.AloneFirst(q, pacer, shown, Spell{kAlone, 0}, Spell{kBeside, 0}, alone);
+    if (trial) trial->searchedAlone = alone;
+    return answer;
+  }
+  if (!driver.Build(q)) return kernel.Cut(q, pacer, shown);
 
   const int64_t before = shown ? *shown : 0;
   if (pacer) {

@@ -35,7 +35,11 @@ struct CutTrial;
 //
 // - The answer is exactly kernel.Cut's for the same question.
 // - threads <= 1 is kernel.Cut itself, on the calling thread, with the same
-//   pacer; no thread is started. Small subtrees are searched that way too.
+//   pacer; no thread is started. Small subtrees are searched that way too,
+//   and so is every search that the calling thread ends alone within a few
+//   milliseconds: it tries that first, and hands only a longer search
+//   to the threads (the pacer's host, if it asks to stop during that try,
+//   is obeyed at once, as in the kernel).
 // - Otherwise the work runs on worker threads. shown (may be null) is
 //   written only by the calling thread: while the workers run it holds the
 //   count of the moves taken so far (plus what it held at the call), and at
@@ -102,6 +106,17 @@ struct CutTrial {
   int32_t branchDepth = 0;
   int32_t nestingDepth = 0;
   bool splitOnOneThread = false;
+  // The program first searches alone on the calling thread, for a
+  // millisecond with no worker and then for a few more with the workers
+  // started beside it; a trial does that only when aloneClockReads is set,
+  // for that many of the pacer's clock reads (Pacer::kNodesPerClockRead
+  // invocations each) and then besideClockReads (at least one) more, and
+  // searchedAlone then tells whether the answer is the calling thread's.
+  // aloneTimed makes a trial do it as the program does, for the same times.
+  uint32_t aloneClockReads = 0;
+  uint32_t besideClockReads = 0;
+  bool aloneTimed = false;
+  bool searchedAlone = false;
   int64_t branches = 0;        // later moves searched as branches
   int64_t nestedBranches = 0;  // of them, in branches
   int64_t aimedAgain = 0;      // branches aimed at another guess
