@@ -10,8 +10,8 @@
 // kept to the cells strictly inside the area along that direction, and every
 // step taken from them is a true neighbour.
 //
-// Each colour is kept twice, as it stands and turned half a turn (bit i to
-// bit N*N-1-i), in the two lanes of a 128-bit vector. A line that runs down
+// Without AVX2, each colour is kept twice, as it stands and turned half a
+// turn (bit i to bit N*N-1-i), in the two lanes of a 128-bit vector. A line that runs down
 // in bit order on the board runs up on the turned one, so the four
 // directions that go down are handled as upward ones on the turned board,
 // by the same instructions as the four upward ones on the board itself:
@@ -21,11 +21,11 @@
 // The kernels are compiled three times (see KernelChoice.cpp): for every
 // x86-64 processor, for those with the population count, and for those with
 // AVX2. What differs between the builds, the line operations, lives in a
-// header per instruction set: BitBoardPortable.h for the first two,
-// BitBoardAvx2.h for processors with AVX2, where two 128-bit pairs of lines
-// go through one 256-bit instruction, the legal moves are found on the board
-// as it stands with each lane shifting by its own step, and the half turn of
-// the lanes is a byte shuffle. Each build keeps all of its code in a
+// header per instruction set, each with its own layout of the position:
+// BitBoardPortable.h for the first two (both colours both ways),
+// BitBoardAvx2.h for processors with AVX2, where a colour is one word as it
+// stands and a 256-bit value holds the four lines of a cell going up, another
+// the four going down, each lane shifting by its own step. Each build keeps all of its code in a
 // namespace of its own, so that no two builds share a function.
 #pragma once
 
@@ -177,70 +177,14 @@ struct SmallBoardTables {
   static constexpr uint64_t Turn(uint64_t b) { return Reverse(b) >> (64 - kCells); }
   static_assert(Turn(kPlane[0]) == kPlane[0] && Turn(kPlane[1]) == kPlane[1] && Turn(kPlane[2]) == kPlane[2]);
   static_assert(Turn(kInnerX) == kInnerX && Turn(kInnerY) == kInnerY);
-
-  // For each cell the lines going up in bit order, each paired with the
-  // same line of the turned cell: pair d is {ray d of cell, ray d of the
-  // turned cell}, so the second lane, read on the turned board, follows
-  // the cell's lines going down.
-  static constexpr Array<Array<Pair, 4>, 64> MakeRayPairs() {
-    constexpr Array<Array<uint64_t, 4>, 64> rays = MakeRays(N);
-    Array<Array<Pair, 4>, 64> pairs{};
-    for (int c = 0; c < kCells; ++c)
-      for (int d = 0; d < 4; ++d) pairs[c][d] = Pair{rays[c][d], rays[kCells - 1 - c][d]};
-    return pairs;
-  }
-  alignas(32) static constexpr Array<Array<Pair, 4>, 64> kRayPairs = MakeRayPairs();
-
-  // A cell's four pairs of lines, and beside each pair its first cells less
-  // one, all in one table so that a move reads one block.
-  struct CellLines {
-    Array<Pair, 4> ray;
-    Array<Pair, 4> startLess1;
-  };
-  static constexpr Array<CellLines, 64> MakeCellLines() {
-    Array<CellLines, 64> lines{};
-    for (int c = 0; c < 64; ++c)
-      for (int d = 0; d < 4; ++d) {
-        const uint64_t a = kRayPairs[c][d].a, b = kRayPairs[c][d].b;
-        lines[c].ray[d] = kRayPairs[c][d];
-        lines[c].startLess1[d] = Pair{(a & (0 - a)) - 1, (b & (0 - b)) - 1};
-      }
-    return lines;
-  }
-  alignas(64) static constexpr Array<CellLines, 64> kLines = MakeCellLines();
-
-  // Each cell as a set on both boards: {the cell, the turned cell}.
-  static constexpr Array<Pair, 64> MakeStones() {
-    Array<Pair, 64> stones{};
-    for (int c = 0; c < kCells; ++c) stones[c] = Pair{uint64_t{1} << c, uint64_t{1} << (kCells - 1 - c)};
-    return stones;
-  }
-  alignas(32) static constexpr Array<Pair, 64> kStone = MakeStones();
-
-  // A position: each colour as a pair of lanes, {the stones, the stones on
-  // the turned board}.
-  struct Pos {
-    Lanes me;  // the side to move
-    Lanes opp;
-    int32_t value;   // the evaluation from black's side, before any full-board term
-    int32_t stones;  // stones on the area
-  };
-
-  static Lanes BothWays(uint64_t b) { return Lanes{b, Turn(b)}; }
-
-  static Pos Make(uint64_t me, uint64_t opp, int32_t value, int32_t stones) {
-    return Pos{BothWays(me), BothWays(opp), value, stones};
-  }
-  static uint64_t Mine(const Pos& p) { return p.me[0]; }
-  static uint64_t Theirs(const Pos& p) { return p.opp[0]; }
 };
 
 }  // namespace REVERSI_KERNEL_BUILD
 }  // namespace reversi::bits
 
 // The line operations of the board, one header per instruction set:
-// SmallBoardLines<N>, derived from SmallBoardTables<N>, with TurnBoth,
-// Moves, FlipLanes and Gain.
+// SmallBoardLines<N>, derived from SmallBoardTables<N>, with the position
+// (Pos, Make, Mine, Theirs), Moves, Gain, Play and MoverStonesAfter.
 #if defined(__AVX2__)
 #include "engine/kernel/BitBoardAvx2.h"
 #else
@@ -256,28 +200,8 @@ struct SmallBoard : SmallBoardLines<N> {
   using Base = SmallBoardLines<N>;
   using typename Base::Pos;
   using Bits = uint64_t;
-  using Base::FlipLanes;
   using Base::kCells;
-  using Base::kStone;
   using Base::kWeight;
-  using Base::Score;
-  using Base::TurnBoth;
-
-  // The position after the move, the opponent to move; returns the gain.
-  REVERSI_HOT static int32_t Play(const Pos& p, int cell, Pos& child) {
-    const Lanes lanes = FlipLanes(p, cell);
-    const Lanes flips = lanes | TurnBoth(lanes);
-    const Lanes stone = Lanes{kStone[cell].a, kStone[cell].b};
-    child.me = p.opp & ~flips;
-    child.opp = p.me | flips | stone;
-    return kWeight[cell] + 2 * Score(flips[0]);
-  }
-
-  // Stones of the mover after the move at cell.
-  static int32_t MoverStonesAfter(const Pos& p, int cell) {
-    const Lanes flips = FlipLanes(p, cell);
-    return PopCount(p.me[0]) + 1 + PopCount(flips[0]) + PopCount(flips[1]);
-  }
 
   // The cells of a set in ascending order.
   struct Cursor {

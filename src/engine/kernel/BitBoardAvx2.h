@@ -1,19 +1,19 @@
-// The line operations of the one-word board for processors with AVX2: two
-// 128-bit pairs of lines go through one 256-bit instruction, the legal moves
-// are found on the board as it stands with each lane shifting by its own
-// step, both ways, and the half turn of the lanes is a byte shuffle.
-// Included by BitBoard.h in the AVX2 build only.
+// The line operations of the one-word board for processors with AVX2: a
+// colour is one word, the board as it stands, with no turned copy. The four
+// lines of a cell going up in bit order go through one 256-bit value, the
+// four going down through another, each lane shifting by its own step, and
+// so do the legal moves. Keeping no turned board saves turning the stones of
+// every move made and of every gain (5% to 8% fewer instructions per leaf
+// of the cut search on 6 x 6 and 8 x 8). Included by BitBoard.h in the AVX2
+// build only.
 #pragma once
 
 namespace reversi::bits {
 inline namespace REVERSI_KERNEL_BUILD {
 
-// Two pairs of lanes; QuadIn reads two consecutive Pairs of a table.
+// Four lanes, one per direction of line.
 typedef uint64_t Quad __attribute__((vector_size(32)));
-typedef uint64_t QuadIn __attribute__((vector_size(32), aligned(16)));
 
-// {v, v}: the same pair for both halves.
-REVERSI_HOT Quad BothPairs(Lanes v) { return __builtin_shufflevector(v, v, 0, 1, 0, 1); }
 // The union of the two halves.
 REVERSI_HOT Lanes Fold(Quad q) {
   const __m256i v = reinterpret_cast<__m256i>(q);
@@ -28,35 +28,61 @@ struct SmallBoardLines : SmallBoardTables<N> {
   using Base::kInnerX;
   using Base::kInnerXY;
   using Base::kInnerY;
-  using Base::kLines;
   using Base::kWeight;
   using Base::Score;
-  using typename Base::CellLines;
-  using typename Base::Pos;
+  using Base::Turn;
 
-  // {Turn(v[1]), Turn(v[0])}: all 16 bytes in the opposite order, then the
-  // bits of each byte by a table of reversed nibbles, then each lane moved
-  // down to the area.
-  REVERSI_HOT static Lanes TurnBoth(Lanes v) {
-    __m128i x = reinterpret_cast<__m128i>(v);
-    x = _mm_shuffle_epi8(x, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
-    const __m128i reversed =
-        _mm_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    const __m128i low = _mm_shuffle_epi8(reversed, _mm_and_si128(x, nibble));
-    const __m128i high = _mm_shuffle_epi8(reversed, _mm_and_si128(_mm_srli_epi16(x, 4), nibble));
-    x = _mm_or_si128(_mm_slli_epi16(low, 4), high);
-    return reinterpret_cast<Lanes>(x) >> (64 - kCells);
+  // A position: each colour one word, the board as it stands.
+  struct Pos {
+    uint64_t me;  // the side to move
+    uint64_t opp;
+    int32_t value;   // the evaluation from black's side, before any full-board term
+    int32_t stones;  // stones on the area
+  };
+
+  static Pos Make(uint64_t me, uint64_t opp, int32_t value, int32_t stones) {
+    return Pos{me, opp, value, stones};
   }
+  static uint64_t Mine(const Pos& p) { return p.me; }
+  static uint64_t Theirs(const Pos& p) { return p.opp; }
+
+  // A cell's four lines going up in bit order, their first cells less one,
+  // and the same four lines going down, one 256-bit row each, and its
+  // weight, so that a move reads one block from one base address. (With
+  // the weight in a table of its own, the cut search kept that table's
+  // address on the stack in one of its two colours and loaded it before
+  // every weight, which lengthened the path from a move to its gain.)
+  struct CellLines {
+    Array<uint64_t, 4> up;
+    Array<uint64_t, 4> upStartLess1;
+    Array<uint64_t, 4> down;
+    int32_t weight;
+    int32_t unused[7];  // the block a power of two
+  };
+  static constexpr Array<CellLines, 64> MakeCellLines() {
+    constexpr Array<Array<uint64_t, 4>, 64> rays = MakeRays(N);
+    Array<CellLines, 64> lines{};
+    for (int c = 0; c < kCells; ++c)
+      for (int d = 0; d < 4; ++d) {
+        const uint64_t up = rays[c][d];
+        lines[c].up[d] = up;
+        lines[c].upStartLess1[d] = (up & (0 - up)) - 1;
+        // The line going down from the cell is the one going up from the
+        // turned cell, turned back.
+        lines[c].down[d] = Turn(rays[kCells - 1 - c][d]);
+      }
+    for (int c = 0; c < kCells; ++c) lines[c].weight = kWeight[c];
+    return lines;
+  }
+  alignas(64) static constexpr Array<CellLines, 64> kCellLines = MakeCellLines();
 
   // Every legal move of the side to move: the four directions in one
-  // 256-bit value on the board as it stands, each lane shifted by its own
-  // step, up in bit order by shifts to the left, down by shifts to the
-  // right. The runs grow from the mover's stones one cell, then two at a
-  // time through pairs of opponent stones, until they cover the longest run
-  // of the board, N - 2 stones.
+  // 256-bit value, each lane shifted by its own step, up in bit order by
+  // shifts to the left, down by shifts to the right. The runs grow from the
+  // mover's stones one cell, then two at a time through pairs of opponent
+  // stones, until they cover the longest run of the board, N - 2 stones.
   REVERSI_HOT static uint64_t Moves(const Pos& p) {
-    const uint64_t mine = p.me[0], theirs = p.opp[0];
+    const uint64_t mine = p.me, theirs = p.opp;
     const Quad me = {mine, mine, mine, mine};
     const Quad step = {1, N, N + 1, N - 1};
     const Quad run = Quad{theirs, theirs, theirs, theirs} & Quad{kInnerY, kInnerX, kInnerXY, kInnerXY};
@@ -74,32 +100,65 @@ struct SmallBoardLines : SmallBoardTables<N> {
     return (moves[0] | moves[1]) & kArea & ~(mine | theirs);
   }
 
-  // The stones that a move at cell turns: lane 0 along the lines going up,
-  // lane 1 along the lines going down, on the turned board, found as in the
-  // portable build (BitBoardPortable.h explains the arithmetic), two pairs
-  // of lines at once: a cell's four pairs lie one after the other, two to a
-  // 256-bit value.
-  REVERSI_HOT static Lanes FlipLanes(const Pos& p, int cell) {
-    const CellLines& lines = kLines[cell];
-    const Quad opp = BothPairs(p.opp);
-    const Quad me = BothPairs(p.me);
-    const QuadIn* rays = reinterpret_cast<const QuadIn*>(&lines.ray[0]);
-    const QuadIn* startLess1 = reinterpret_cast<const QuadIn*>(&lines.startLess1[0]);
-    Quad flips = {0, 0, 0, 0};
-    for (int half = 0; half < 2; ++half) {
-      const Quad open = rays[half] & ~opp;
-      const Quad first = (startLess1[half] - open) & open;
-      const Quad below = (first & me) - 1;
-      flips |= (below + (below >> 63)) & rays[half];
-    }
-    return Fold(flips);
+  // The stones that a move at cell turns, on the board as it stands, the
+  // four lines going up in one 256-bit value and the four going down in
+  // another.
+  //
+  // Going up, along each line the lowest cell that is not the opponent's
+  // closes the run when it is the mover's. open is the line's cells that
+  // are not the opponent's. Every other bit set, plus the line's first
+  // cell, carries through the run of opponent stones and stops at the
+  // first open cell, which alone is then set in the sum and in open; that
+  // sum, ~open + start, is (start - 1) - open. The cells below the closing
+  // stone are turned when that cell is the mover's; when it is not, below
+  // is all ones, the only case with the top bit set, and adding that bit
+  // back makes it zero.
+  //
+  // Going down, the nearest open cell is the highest: open spread down the
+  // line by its step, 1, 2 and then 4 cells at a time, covers every open
+  // cell below the highest, and what it leaves of open is that cell. When
+  // it is the mover's, the line's cells above it, -(it << 1), are turned.
+  // Everything is plain lane arithmetic, with no comparison.
+  REVERSI_HOT static uint64_t Flips(const Pos& p, int cell) {
+    const CellLines& lines = kCellLines[cell];
+    const Quad opp = {p.opp, p.opp, p.opp, p.opp};
+    const Quad me = {p.me, p.me, p.me, p.me};
+    const Quad step = {1, N, N + 1, N - 1};
+    const Quad up = *reinterpret_cast<const Quad*>(&lines.up);
+    const Quad openUp = up & ~opp;
+    const Quad first = (*reinterpret_cast<const Quad*>(&lines.upStartLess1) - openUp) & openUp;
+    const Quad below = (first & me) - 1;
+    Quad flips = (below + (below >> 63)) & up;
+    const Quad down = *reinterpret_cast<const Quad*>(&lines.down);
+    const Quad openDown = down & ~opp;
+    // A line going down has at most N - 1 cells: the spread must reach
+    // N - 3 cells, so that what it leaves, shifted one step more, covers
+    // every open cell but the highest.
+    Quad spread = openDown | (openDown >> step);
+    if constexpr (N > 4) spread |= spread >> (step + step);
+    if constexpr (N > 6) spread |= spread >> (step + step + step + step);
+    const Quad closing = openDown & ~(spread >> step) & me;
+    flips |= down & (Quad{0, 0, 0, 0} - (closing << 1));
+    const Lanes two = Fold(flips);
+    return two[0] | two[1];
   }
 
-  // What the move at cell adds to the mover's side of the evaluation: the
-  // flips of both lanes on one word.
+  // What the move at cell adds to the mover's side of the evaluation.
   REVERSI_HOT static int32_t Gain(const Pos& p, int cell) {
-    const Lanes flips = FlipLanes(p, cell);
-    return kWeight[cell] + 2 * Score((flips | TurnBoth(flips))[0]);
+    return kCellLines[cell].weight + 2 * Score(Flips(p, cell));
+  }
+
+  // The position after the move, the opponent to move; returns the gain.
+  REVERSI_HOT static int32_t Play(const Pos& p, int cell, Pos& child) {
+    const uint64_t flips = Flips(p, cell);
+    child.me = p.opp & ~flips;
+    child.opp = p.me | flips | uint64_t{1} << cell;
+    return kCellLines[cell].weight + 2 * Score(flips);
+  }
+
+  // Stones of the mover after the move at cell.
+  static int32_t MoverStonesAfter(const Pos& p, int cell) {
+    return PopCount(p.me) + 1 + PopCount(Flips(p, cell));
   }
 };
 

@@ -16,12 +16,65 @@ struct SmallBoardLines : SmallBoardTables<N> {
   using Base::kInnerX;
   using Base::kInnerXY;
   using Base::kInnerY;
-  using Base::kLines;
   using Base::kWeight;
   using Base::Score;
   using Base::Turn;
-  using typename Base::CellLines;
-  using typename Base::Pos;
+
+  // For each cell the lines going up in bit order, each paired with the
+  // same line of the turned cell: pair d is {ray d of cell, ray d of the
+  // turned cell}, so the second lane, read on the turned board, follows
+  // the cell's lines going down.
+  static constexpr Array<Array<Pair, 4>, 64> MakeRayPairs() {
+    constexpr Array<Array<uint64_t, 4>, 64> rays = MakeRays(N);
+    Array<Array<Pair, 4>, 64> pairs{};
+    for (int c = 0; c < kCells; ++c)
+      for (int d = 0; d < 4; ++d) pairs[c][d] = Pair{rays[c][d], rays[kCells - 1 - c][d]};
+    return pairs;
+  }
+  alignas(32) static constexpr Array<Array<Pair, 4>, 64> kRayPairs = MakeRayPairs();
+
+  // A cell's four pairs of lines, and beside each pair its first cells less
+  // one, all in one table so that a move reads one block.
+  struct CellLines {
+    Array<Pair, 4> ray;
+    Array<Pair, 4> startLess1;
+  };
+  static constexpr Array<CellLines, 64> MakeCellLines() {
+    Array<CellLines, 64> lines{};
+    for (int c = 0; c < 64; ++c)
+      for (int d = 0; d < 4; ++d) {
+        const uint64_t a = kRayPairs[c][d].a, b = kRayPairs[c][d].b;
+        lines[c].ray[d] = kRayPairs[c][d];
+        lines[c].startLess1[d] = Pair{(a & (0 - a)) - 1, (b & (0 - b)) - 1};
+      }
+    return lines;
+  }
+  alignas(64) static constexpr Array<CellLines, 64> kLines = MakeCellLines();
+
+  // Each cell as a set on both boards: {the cell, the turned cell}.
+  static constexpr Array<Pair, 64> MakeStones() {
+    Array<Pair, 64> stones{};
+    for (int c = 0; c < kCells; ++c) stones[c] = Pair{uint64_t{1} << c, uint64_t{1} << (kCells - 1 - c)};
+    return stones;
+  }
+  alignas(32) static constexpr Array<Pair, 64> kStone = MakeStones();
+
+  // A position: each colour as a pair of lanes, {the stones, the stones on
+  // the turned board}.
+  struct Pos {
+    Lanes me;  // the side to move
+    Lanes opp;
+    int32_t value;   // the evaluation from black's side, before any full-board term
+    int32_t stones;  // stones on the area
+  };
+
+  static Lanes BothWays(uint64_t b) { return Lanes{b, Turn(b)}; }
+
+  static Pos Make(uint64_t me, uint64_t opp, int32_t value, int32_t stones) {
+    return Pos{BothWays(me), BothWays(opp), value, stones};
+  }
+  static uint64_t Mine(const Pos& p) { return p.me[0]; }
+  static uint64_t Theirs(const Pos& p) { return p.opp[0]; }
 
   // {Turn(v[1]), Turn(v[0])}: the 128 bits in the opposite order, then each
   // lane moved down to the area. With SSE2 the order of the 16-bit words is
@@ -105,6 +158,22 @@ struct SmallBoardLines : SmallBoardTables<N> {
   REVERSI_HOT static int32_t Gain(const Pos& p, int cell) {
     const Lanes flips = FlipLanes(p, cell);
     return kWeight[cell] + 2 * (Score(flips[0]) + Score(flips[1]));
+  }
+
+  // The position after the move, the opponent to move; returns the gain.
+  REVERSI_HOT static int32_t Play(const Pos& p, int cell, Pos& child) {
+    const Lanes lanes = FlipLanes(p, cell);
+    const Lanes flips = lanes | TurnBoth(lanes);
+    const Lanes stone = Lanes{kStone[cell].a, kStone[cell].b};
+    child.me = p.opp & ~flips;
+    child.opp = p.me | flips | stone;
+    return kWeight[cell] + 2 * Score(flips[0]);
+  }
+
+  // Stones of the mover after the move at cell.
+  static int32_t MoverStonesAfter(const Pos& p, int cell) {
+    const Lanes flips = FlipLanes(p, cell);
+    return PopCount(p.me[0]) + 1 + PopCount(flips[0]) + PopCount(flips[1]);
   }
 };
 
