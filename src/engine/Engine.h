@@ -127,9 +127,10 @@ class Pacer {
 
   explicit Pacer(SearchHost* host) : host_(host), last_(std::chrono::steady_clock::now()) {}
   // A pacer for a host with no events to run, whose stop is only a flag to
-  // read: it asks at every clock read (every kNodesPerClockRead nodes),
-  // so that a search it paces ends within a fraction of a millisecond of
-  // the host's stop, not up to kPumpInterval later.
+  // read: it asks every kNodesPerFlagRead nodes (its "clock reads", though
+  // it reads no clock unless a limit has a deadline), so that a search it
+  // paces ends within a fraction of a millisecond of the host's stop, not
+  // up to kPumpInterval later.
   static Pacer AskingEveryRead(SearchHost* host) {
     Pacer p(host);
     p.everyRead_ = true;

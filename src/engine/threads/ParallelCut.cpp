@@ -851,7 +851,7 @@ class CutDriver {
 // workers started beside it (CutDriver::AloneFirst); a search that outlasts
 // both is left to the workers. A long search loses the calling thread's
 // first milliseconds, a search of a few milliseconds runs as on one thread.
-constexpr std::chrono::microseconds kAlone{3000};
+constexpr std::chrono::milliseconds kAlone{3};
 constexpr std::chrono::milliseconds kBeside{15};
 
 }  // namespace

@@ -110,7 +110,8 @@ struct CutTrial {
   // millisecond with no worker and then for a few more with the workers
   // started beside it; a trial does that only when aloneClockReads is set,
   // for that many of the pacer's clock reads (Pacer::kNodesPerClockRead
-  // invocations each) and then besideClockReads (at least one) more, and
+  // invocations each with the caller's pacer, Pacer::kNodesPerFlagRead
+  // without one) and then besideClockReads (at least one) more, and
   // searchedAlone then tells whether the answer is the calling thread's.
   // aloneTimed makes a trial do it as the program does, for the same times.
   uint32_t aloneClockReads = 0;
