@@ -552,14 +552,19 @@ TEST(SearchStop, UnwindsWhenTheHostSaysStoppedAfterItsEvents) {
   }
 }
 
-// A host whose stop is a flag, as a worker's search has.
-class FlagHost : public SearchHost {
+// A host with nothing to show.
+class QuietHost : public SearchHost {
  public:
   void Progress(int32_t, int32_t) override {}
   void TraceDraw() override {}
   void ShowCells(int32_t, const int32_t*) override {}
   void ShowMoveScores(const MoveScoreMark*, int32_t) override {}
   void Pause() override {}
+};
+
+// A host whose stop is a flag, as a worker's search has.
+class FlagHost : public QuietHost {
+ public:
   void Pump() override {}
   bool Stopped() override {
     ++asked;
@@ -632,13 +637,8 @@ TEST(PacerLimit, StopsAtItsEndApartFromTheHost) {
 
 // A host that stops the search from its pump, as the window does when it is
 // closed during a long search with nothing to show.
-class StopOnPump : public SearchHost {
+class StopOnPump : public QuietHost {
  public:
-  void Progress(int32_t, int32_t) override {}
-  void TraceDraw() override {}
-  void ShowCells(int32_t, const int32_t*) override {}
-  void ShowMoveScores(const MoveScoreMark*, int32_t) override {}
-  void Pause() override {}
   void Pump() override { ++pumps; }
   bool Stopped() override { return pumps > 0; }
   int pumps = 0;
