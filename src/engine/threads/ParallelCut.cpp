@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -248,6 +249,7 @@ struct LineContext {
   CutTrial* trial = nullptr;
   int32_t n = 0;
   int32_t cellCount = 0;
+  int32_t aheadIfStopping = 1;  // moves searched ahead at a trunk level that may stop
 };
 
 // A line of first moves and what is known of it: the moves taken in scan
@@ -539,8 +541,14 @@ class CutLine {
     bool chose = node.chosen != -1;
     const int32_t count = static_cast<int32_t>(node.moves.size());
     const CutTrial* trial = context_.trial;
+    // A level of the trunk whose invocation may stop (its cutBound came
+    // from the question: a reply's search in a turn) often stops after a
+    // few moves, and the moves searched ahead beyond them would be lost:
+    // only a few are searched ahead there.
+    const bool mayStop = !branch_ && std::abs(node.cutBound) < kStartBest;
+    const int32_t last = mayStop ? std::min(count - 1, node.next + context_.aheadIfStopping) : count - 1;
     for (int32_t j = node.next; j < count; ++j) {
-      if (j > node.next) Ensure(level, j, trial ? best + trial->skew : best);
+      if (j > node.next && j <= last) Ensure(level, j, trial ? best + trial->skew : best);
       int32_t value = 0;
       bool eligible = false;
       if (!ExpectedOf(level, j, best, value, eligible)) {
@@ -626,6 +634,9 @@ class CutDriver {
     context_.trial = trial;
     context_.n = n;
     context_.cellCount = cellCount;
+    // On 8 threads 3, on 2 to 5 threads 1: with fewer threads, each search
+    // ahead for nothing takes a larger share of them.
+    context_.aheadIfStopping = std::max(1, (threads - 2) / 2);
   }
 
   // Lays out the line of first moves from the position; false when there
