@@ -17,10 +17,10 @@
 // top-level bounds or from narrow ones, depth 5 and deeper while the
 // search has fewer than 8,000 leaves (up to 9), none over 400,000 leaves;
 // and a few larger ones, deeper while under 500,000 leaves (up to 14),
-// none over 8,000,000. It prints, by size of search, how many there were, how many were
-// slower on THREADS than on one thread by more than a tenth, and the lowest
-// ratio, both as the program searches and with the threads alone (no
-// spell of the calling thread alone first).
+// none over 8,000,000. It prints, by size of search, how many there were,
+// how many were slower on THREADS than on one thread by more than a tenth,
+// and the lowest ratio, both as the program searches and with the threads
+// alone (no spell of the calling thread alone first).
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -69,6 +69,8 @@ Run Search(const Row& row, const char* board, char colour, int32_t threads) {
   return run;
 }
 
+// A search and its position; q.board points into board once it is set
+// there (a copy must set it again).
 struct Small {
   std::array<char, kBoardBytes> board{};
   SubtreeQuestion q;
