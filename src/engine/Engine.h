@@ -224,6 +224,22 @@ int32_t FullSearch(SearchContext& ctx, int32_t depth, char colour, int32_t& best
 int32_t CutSearch(SearchContext& ctx, int32_t depth, char colour, int32_t& bestX, int32_t& bestY,
                   int32_t cutBound, int32_t childBound);
 
+// The bytes of a position table that a full search of this depth uses, of
+// the most it has: a short search uses the start of the table only, so
+// that it touches a few pages of memory rather than all of them (on a
+// fresh thread the first touch of a page costs more than the short search
+// itself). Never less than one large page (2 MB), which costs the same to
+// touch however little of it is used. The wide boards' trees are larger at
+// the same depth.
+inline size_t TableBytesFor(size_t most, int32_t depth, bool wide) {
+  constexpr int32_t kOneLargePage = 21;
+  int32_t shift = depth + (wide ? 16 : 11);
+  if (shift < kOneLargePage) shift = kOneLargePage;
+  if (shift > 40) shift = 40;
+  const size_t bytes = size_t{1} << shift;
+  return bytes < most ? bytes : most;
+}
+
 // A kernel that searches a whole subtree with no display events, giving the
 // same value, choice and leaf count as the searches above would. It may call
 // pacer->TickStopped() and must unwind when it returns true.

@@ -29,7 +29,6 @@
 // entries, so that its time does not depend on the searches before it.
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -122,19 +121,6 @@ struct TableMemory {
 
 enum class TableKind { kCount, kValue };
 
-// The bytes of a table that a search of this depth uses, of the most it
-// can have. A short search uses the start of the table only, so that it
-// touches a few pages of memory rather than all of them: on a fresh
-// thread the first touch of a page costs more than the short search
-// itself. Never less than one large page, which costs the same to touch
-// however little of it is used. The wide boards' trees are larger at the
-// same depth.
-inline size_t TableBytes(size_t most, int32_t depth, bool wide) {
-  constexpr int32_t kOneLargePage = 21;
-  const int32_t shift = std::clamp(depth + (wide ? 16 : 11), kOneLargePage, 40);
-  return std::min(most, size_t{1} << shift);
-}
-
 // The tables of threads that have ended, kept for the next threads: worker
 // threads come and go with every search, their tables stay, so that no
 // search pays for clearing megabytes and what the tables hold stays of use.
@@ -203,7 +189,7 @@ class PositionTable {
       m.cellCount = cellCount;
       m.usedWords = 0;
     }
-    const size_t bytes = TableBytes(kBytes, depth, sizeof(typename G::Bits) > 8);
+    const size_t bytes = TableBytesFor(kBytes, depth, sizeof(typename G::Bits) > 8);
     mask_ = kBuckets - 1;
     while (mask_ && (mask_ + 1) * 2 * sizeof(Entry) > bytes) mask_ >>= 1;
     const size_t used = ((mask_ + 1) * 2 * sizeof(Entry) + 7) / 8;

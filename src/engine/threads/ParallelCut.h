@@ -106,9 +106,9 @@ struct CutTrial {
   int32_t branchDepth = 0;
   int32_t nestingDepth = 0;
   bool splitOnOneThread = false;
-  // The program first searches alone on the calling thread, for a
-  // millisecond with no worker and then for a few more with the workers
-  // started beside it; a trial does that only when aloneClockReads is set,
+  // The program first searches alone on the calling thread, for 3 ms with
+  // no worker and then for up to 15 ms more with the workers started
+  // beside it; a trial does that only when aloneClockReads is set,
   // for that many of the pacer's clock reads (Pacer::kNodesPerClockRead
   // invocations each with the caller's pacer, Pacer::kNodesPerFlagRead
   // without one) and then besideClockReads (at least one) more, and

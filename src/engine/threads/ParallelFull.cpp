@@ -122,16 +122,6 @@ std::atomic<uint64_t>* SharedCountMemory() {
   return reinterpret_cast<std::atomic<uint64_t>*>(memory->data());
 }
 
-// The words of that table a search of this depth uses: a short search
-// touches only the first pages, which a fresh process has to fault in
-// (at least one large page, 2 MB, which costs the same to touch however
-// little of it is used). The wide boards' trees are larger at the same
-// depth.
-size_t SharedTableWordsFor(int32_t depth, int32_t n) {
-  const int32_t shift = std::clamp(depth + (n > 8 ? 16 : 11), 21, 40);
-  return std::min(kSharedTableWords, (size_t{1} << shift) / 8);
-}
-
 // The subtrees whose counts sum to the leaf count: the top plies expanded
 // until there are enough for an even load over the threads (or five
 // plies); direct counts the leaves met on the way.
@@ -161,7 +151,7 @@ SearchAnswer ThreadedFull(const SubtreeKernel& kernel, const SubtreeQuestion& q,
   const int32_t start = StartBest(colour);
   SharedSearch shared;
   shared.search = NewSearchNumber();
-  shared.tableWords = SharedTableWordsFor(q.depth, n);
+  shared.tableWords = TableBytesFor(kSharedTableWords * 8, q.depth, n > 8) / 8;
   shared.table = SharedCountMemory();
 
   // The count.
