@@ -272,7 +272,7 @@ TEST(CutBoth, HoldsOverBothRanges) {
         Case c{board, side, depth, static_cast<int32_t>(rng() % 61) - 30,
                static_cast<int32_t>(rng() % 61) - 30};
         if (KernelCut(c, depth, c.childBound).leaves > 20000) continue;
-        const SearchAnswer a = FastKernelFor(n)->CutBoth(Question(c), nullptr, nullptr);
+        const SearchAnswer a = FastKernelFor(n)->CutBoth(Question(c), nullptr, nullptr, nullptr);
         ASSERT_EQ(a, KernelCut(c, depth, c.childBound)) << Describe(c);
         ASSERT_TRUE(a.lo <= c.childBound && c.childBound <= a.hi) << Describe(c);
         ASSERT_TRUE(a.cutLo <= c.cutBound && c.cutBound <= a.cutHi) << Describe(c);
@@ -291,6 +291,62 @@ TEST(CutBoth, HoldsOverBothRanges) {
   }
   EXPECT_GE(checked, 200);
   EXPECT_GE(cutBounded, 100);
+}
+
+// CutBoth with steps: the answer at the question's bounds is the plain
+// kernel's, over the same range of childBound, and its range of cutBound
+// holds the plain CutBoth's. At every cutBound in it the steps give exactly
+// the kernel's answer there (childBound anywhere in its range), and the
+// same answer over the range that AnswerAtCut narrows to.
+TEST(CutBoth, StepsGiveTheAnswerAtEveryCutBoundInTheirRange) {
+  std::mt19937 rng(0x57E9);
+  int checked = 0, wider = 0, stepped = 0;
+  for (int n = kMinSize; n <= kMaxSize; n += (n < 10 ? 1 : 4)) {
+    const SubtreeKernel* kernel = FastKernelFor(n);
+    for (auto& [board, side] : Positions(n, 10, rng)) {
+      for (int32_t depth = 1; depth <= 4; ++depth) {
+        Case c{board, side, depth, static_cast<int32_t>(rng() % 61) - 30,
+               static_cast<int32_t>(rng() % 61) - 30};
+        if (KernelCut(c, depth, c.childBound).leaves > 20000) continue;
+        std::vector<CutStep> steps;
+        const SearchAnswer a = kernel->CutBoth(Question(c), nullptr, nullptr, &steps);
+        const SearchAnswer plain = kernel->CutBoth(Question(c), nullptr, nullptr, nullptr);
+        ASSERT_EQ(a, KernelCut(c, depth, c.childBound)) << Describe(c);
+        ASSERT_FALSE(steps.empty()) << Describe(c);
+        ASSERT_EQ(steps.back().answer, a) << Describe(c);
+        ASSERT_TRUE(a.lo == plain.lo && a.hi == plain.hi) << Describe(c);
+        ASSERT_TRUE(a.cutLo <= plain.cutLo && plain.cutHi <= a.cutHi) << Describe(c);
+        wider += a.cutLo < plain.cutLo || plain.cutHi < a.cutHi;
+        stepped += steps.size() > 1;
+        // Each step's value and its neighbours, where the answer changes,
+        // and a few others.
+        std::vector<int32_t> cuts;
+        for (const CutStep& s : steps)
+          for (int32_t d : {-1, 0, 1}) cuts.push_back(s.value + d);
+        for (int k = 0; k < 4; ++k) cuts.push_back(c.cutBound + static_cast<int32_t>(rng() % 81) - 40);
+        for (int32_t cut : cuts) {
+          if (cut < a.cutLo || cut > a.cutHi) continue;
+          int32_t lo = a.cutLo, hi = a.cutHi;
+          const SearchAnswer at = AnswerAtCut(steps, c.colour, cut, lo, hi);
+          ASSERT_TRUE(lo <= cut && cut <= hi) << Describe(c) << "cutBound " << cut;
+          Case moved = c;
+          moved.cutBound = cut;
+          const int32_t child = std::clamp(c.childBound + static_cast<int32_t>(rng() % 41) - 20, a.lo, a.hi);
+          ASSERT_EQ(at, KernelCut(moved, depth, child)) << Describe(c) << "bounds " << cut << "/" << child;
+          for (int32_t end : {lo, hi}) {
+            if (end == INT32_MIN || end == INT32_MAX) continue;
+            moved.cutBound = end;
+            ASSERT_EQ(KernelCut(moved, depth, c.childBound), at)
+                << Describe(c) << "cutBound " << end << " in " << lo << ".." << hi << " from " << cut;
+          }
+        }
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GE(checked, 200);
+  EXPECT_GE(wider, 50);
+  EXPECT_GE(stepped, 100);
 }
 
 // The range that CutInterval reports for a reply's childBound B: it holds

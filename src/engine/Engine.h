@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "rules/Rules.h"
 
@@ -69,6 +70,23 @@ struct SearchAnswer {
   }
   bool operator!=(const SearchAnswer& o) const { return !(*this == o); }
 };
+
+// A move of the first invocation of a cut search with steps (CutBoth), in
+// scan order: the move's value, which the invocation's stop test compares
+// with its cutBound, and the answer the search gives when the invocation
+// stops after that move.
+struct CutStep {
+  int32_t value;
+  SearchAnswer answer;
+};
+
+// The answer of a search with steps whose first invocation is colour's,
+// for a cutBound in the search's range: the answer after the first move
+// but the last whose value stops the invocation at that cutBound, or after
+// the last move of the steps. [lo, hi] is narrowed to the cutBounds for
+// which the same step gives the answer (start it at the search's range).
+SearchAnswer AnswerAtCut(const std::vector<CutStep>& steps, char colour, int32_t cutBound, int32_t& lo,
+                         int32_t& hi);
 
 // Scores the board from black's side and writes each area cell's own
 // contribution into cellScore (400 entries, laid out like the board).
@@ -343,7 +361,17 @@ class SubtreeKernel {
   // which the answer stays the same, childBound held where it is: the
   // answer holds for every pair of bounds in the two ranges. The fallback
   // claims no more than the two bounds themselves.
-  virtual SearchAnswer CutBoth(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) const;
+  //
+  // With steps (may be null), the first invocation's scan goes as far as
+  // at the question's cutBound, but the range of cutBound is that over
+  // which its stop comes no later: the steps (each move's value and the
+  // answer had the scan stopped there) give the answer for every cutBound
+  // in it, AnswerAtCut, with childBound anywhere in [lo, hi]. The answer
+  // returned is the one at the question's cutBound, the last step's. (The
+  // scan does not read cutBound but for its stop tests, so a search with
+  // one cutBound holds the answers for all that stop it sooner.)
+  virtual SearchAnswer CutBoth(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown,
+                               std::vector<CutStep>* steps) const;
 };
 
 }  // namespace reversi

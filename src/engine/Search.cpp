@@ -3,6 +3,7 @@
 // subtree kernel is given, a reply search with nothing to show (no display
 // ticked and no progress at its depth or below) is handed to it whole, on
 // as many threads as the context allows.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -249,11 +250,31 @@ SearchAnswer SubtreeKernel::CutInterval(const SubtreeQuestion& q, Pacer* pacer, 
   return a;
 }
 
-SearchAnswer SubtreeKernel::CutBoth(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) const {
+SearchAnswer SubtreeKernel::CutBoth(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown,
+                                    std::vector<CutStep>* steps) const {
   SearchAnswer a = CutInterval(q, pacer, shown);
   a.cutLo = q.cutBound;
   a.cutHi = q.cutBound;
+  if (steps) *steps = {{0, a}};
   return a;
+}
+
+SearchAnswer AnswerAtCut(const std::vector<CutStep>& steps, char colour, int32_t cutBound, int32_t& lo,
+                         int32_t& hi) {
+  const bool black = colour == kBlack;
+  for (size_t i = 0; i + 1 < steps.size(); ++i) {
+    const int32_t v = steps[i].value;
+    const bool stops = Stops(colour, v, cutBound);
+    if (black == stops) {
+      // black stops when cutBound > v, white goes on when cutBound >= v
+      lo = std::max(lo, black ? v + 1 : v);
+    } else {
+      // black goes on when cutBound <= v, white stops when cutBound < v
+      hi = std::min(hi, black ? v : v - 1);
+    }
+    if (stops) return steps[i].answer;
+  }
+  return steps.back().answer;
 }
 
 }  // namespace reversi

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/kernel/BitBoard.h"
 #include "engine/kernel/BitBoardWide.h"
@@ -126,10 +127,11 @@ class BitKernel final : public SubtreeKernel {
     return Run<bits::Variant::kRangeReply>(q, pacer, shown);
   }
 
-  SearchAnswer CutBoth(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) const override {
+  SearchAnswer CutBoth(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown,
+                       std::vector<CutStep>* steps) const override {
     typename G::Pos p;
-    if (!Load(q, p)) return SubtreeKernel::CutBoth(q, pacer, shown);
-    return Run<bits::Variant::kRangeBoth>(q, pacer, shown);
+    if (!Load(q, p)) return SubtreeKernel::CutBoth(q, pacer, shown, steps);
+    return Run<bits::Variant::kRangeBoth>(q, pacer, shown, steps);
   }
 
  private:
@@ -150,9 +152,10 @@ class BitKernel final : public SubtreeKernel {
 
   // The one search in the variant kV (kFull, kCut, kRangeReply or
   // kRangeBoth, the last two with the range of childBound measured, the
-  // last with that of cutBound too).
+  // last with that of cutBound too, and its steps when asked).
   template <bits::Variant kV>
-  static SearchAnswer Run(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown) {
+  static SearchAnswer Run(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown,
+                          std::vector<CutStep>* steps = nullptr) {
     typename G::Pos p;
     if (!Load(q, p)) return builds::SearchCopy(q, bits::Cuts(kV), pacer, shown);
     const int64_t start = shown ? *shown : 0;
@@ -166,6 +169,9 @@ class BitKernel final : public SubtreeKernel {
     run.range = &range;
     bits::BoundRange ownRange;
     run.ownRange = &ownRange;
+    // One step for each move of the first invocation at most.
+    bits::RootStep rootSteps[kV == bits::Variant::kRangeBoth ? G::kCells : 1];
+    if (steps) run.steps = rootSteps;
     int cell = -1;
     const int32_t value =
         q.colour == kBlack ? bits::SearchNode<G, kV, true>(run, p, q.depth, cell, q.cutBound, q.childBound)
@@ -176,6 +182,16 @@ class BitKernel final : public SubtreeKernel {
     a.hi = range.hi;
     a.cutLo = ownRange.lo;
     a.cutHi = ownRange.hi;
+    if (steps) {
+      // No step when the first invocation's moves are leaves (or it has
+      // none): the answer alone, over the range its tests recorded.
+      steps->clear();
+      for (int32_t i = 0; i < run.stepCount; ++i) {
+        const bits::RootStep& s = rootSteps[i];
+        steps->push_back({s.value, AnswerOf<G>(s.best, s.cell, s.leaves - start)});
+      }
+      if (steps->empty()) steps->push_back({0, a});
+    }
     return a;
   }
 };

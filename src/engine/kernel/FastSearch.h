@@ -45,9 +45,10 @@ enum class Variant {
   // replies are the plain cut search.
   kRangeTests,
   // A reply R whose cutBound C is measured as well as its childBound B:
-  // its own stop tests against C recorded (into SearchRun::ownRange), its
-  // replies those of kRangeTests. (The threaded search takes such an
-  // answer wherever both of R's bounds lie in their ranges.)
+  // its own stop tests against C recorded (into SearchRun::ownRange), or
+  // with steps its moves and only the stop that ends its scan; its replies
+  // those of kRangeTests. (The threaded search takes such an answer
+  // wherever both of R's bounds lie in their ranges.)
   kRangeBoth,
 };
 
@@ -69,6 +70,13 @@ struct BoundRange {
   int32_t hi = INT32_MAX;
 };
 
+struct RootStep {
+  int32_t value;
+  int32_t best;
+  int cell;
+  int64_t leaves;
+};
+
 struct SearchRun {
   int64_t leaves = 0;
   int64_t* leavesOut = nullptr;  // kept current before every pacer tick
@@ -77,6 +85,11 @@ struct SearchRun {
   bool stopped = false;            // the program is closing: unwind
   BoundRange* range = nullptr;     // where kRangeTests invocations record their tests
   BoundRange* ownRange = nullptr;  // where a kRangeBoth invocation records its own
+  // A kRangeBoth invocation with steps (CutBoth): each move tried, with
+  // the best so far, its cell and the leaves so far after it; only the
+  // stop test that ends the scan goes into ownRange.
+  RootStep* steps = nullptr;
+  int32_t stepCount = 0;
 };
 
 // The side to move as a stone, for the engine's helpers of Engine.h, which
@@ -381,6 +394,14 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
     if (reply != -1 && Better<kBlack>(value, best)) {
       best = value;
       chosen = cell;
+    }
+    if constexpr (kV == Variant::kRangeBoth) {
+      if (run.steps) {
+        run.steps[run.stepCount++] = {value, best, chosen, run.leaves};
+        if (Stops<true, kBlack>(value, cutBound) && Stopping<kV, kBlack>(run, true, value, tried == count))
+          break;
+        continue;
+      }
     }
     if (Stopping<kV, kBlack>(run, Stops<Cuts(kV), kBlack>(value, cutBound), value, tried == count)) break;
   }

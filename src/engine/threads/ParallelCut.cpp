@@ -50,16 +50,24 @@ struct Range {
 
 // One search of a reply, with the childBound it was given (guess, or
 // kNoGuess for a move that fills the board, which is searched with none);
-// the answer holds for every pair of the reply's bounds in the two ranges.
+// the answer holds for every pair of the reply's bounds in the two ranges,
+// through its steps where it has them (CutBoth with steps: the answer
+// then depends on the reply's cutBound).
 constexpr int32_t kNoGuess = INT32_MIN;
 struct Result {
   int32_t guess;
   SearchAnswer answer;
   Range cut;    // of the reply's cutBound
   Range child;  // of the reply's childBound
-  bool eligible() const { return answer.x != -1; }
+  std::vector<CutStep> steps;
   bool Holds(int32_t cutBound, int32_t childBound) const {
     return cut.Holds(cutBound) && child.Holds(childBound);
+  }
+  // The answer at that cutBound of the reply, whose side is replyColour,
+  // and the range of its cutBound over which the answer is the same.
+  SearchAnswer At(char replyColour, int32_t cutBound, Range& same) const {
+    same = cut;
+    return steps.empty() ? answer : AnswerAtCut(steps, replyColour, cutBound, same.lo, same.hi);
   }
 };
 
@@ -170,7 +178,7 @@ Node LevelAt(const std::array<char, kBoardBytes>& position, int32_t n, int32_t c
         // whatever the bounds.
         int32_t cellScore[kBoardBytes];
         const int32_t v = Evaluate(m.board.data(), n, cellCount, cellScore);
-        m.results.push_back({kNoGuess, {v, 0, 0, 1}, Range{}, Range{}});
+        m.results.push_back({kNoGuess, {v, 0, 0, 1}, Range{}, Range{}, {}});
       }
       node.moves.push_back(std::move(m));
     }
@@ -305,8 +313,11 @@ class CutLine {
   // once finished.
   Result Outcome() const {
     const Node& top = nodes_[0];
-    return {top.childBound, AnswerOf(top, top.leaves), recordsTop_ ? top.ownTests : Range::Just(top.cutBound),
-            top.childTests};
+    return {top.childBound,
+            AnswerOf(top, top.leaves),
+            recordsTop_ ? top.ownTests : Range::Just(top.cutBound),
+            top.childTests,
+            {}};
   }
 
   // What the first level is expected to return, when that is known.
@@ -420,8 +431,7 @@ class CutLine {
       r = Find(move, node.childBound, node.best);
       if (!r) return false;
     }
-    answer = r->answer;
-    cut = r->cut;
+    answer = r->At(Opponent(node.colour), node.childBound, cut);
     guess = r->guess;
     return true;
   }
@@ -526,8 +536,10 @@ class CutLine {
     if (!r && m.branch && m.branch->live() && m.branch->Expected(value, eligible)) return true;
     if (!r && !m.results.empty()) r = &m.results.back();
     if (!r) return false;
-    value = r->answer.value;
-    eligible = r->eligible();
+    Range same;
+    const SearchAnswer a = r->At(Opponent(node.colour), node.childBound, same);
+    value = a.value;
+    eligible = a.x != -1;
     return true;
   }
 
@@ -669,8 +681,12 @@ class CutDriver {
 
       TaskHost host(stop_, task->cancel);
       Pacer pacer = Pacer::AskingEveryRead(&host);
+      // A reply whose cutBound is the guess (its answer has to say for
+      // which guesses it holds) is searched with steps, so that it holds
+      // for every guess that stops it no later.
+      std::vector<CutStep> steps;
       const SearchAnswer answer =
-          both ? kernel_.CutBoth(q, &pacer, nullptr) : kernel_.CutInterval(q, &pacer, nullptr);
+          both ? kernel_.CutBoth(q, &pacer, nullptr, &steps) : kernel_.CutInterval(q, &pacer, nullptr);
 
       lock.lock();
       CountRunning(-1);
@@ -683,7 +699,7 @@ class CutDriver {
       Drop(task);
       if (whole) {
         const Range cut = both ? Range{answer.cutLo, answer.cutHi} : Range::Just(q.cutBound);
-        owner.results.push_back({q.childBound, answer, cut, Range{answer.lo, answer.hi}});
+        owner.results.push_back({q.childBound, answer, cut, Range{answer.lo, answer.hi}, std::move(steps)});
         line->AdvanceUp();
         if (line_.finished()) done_.store(true, std::memory_order_relaxed);
       }
