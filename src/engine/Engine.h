@@ -88,6 +88,21 @@ struct CutStep {
 SearchAnswer AnswerAtCut(const std::vector<CutStep>& steps, char colour, int32_t cutBound, int32_t& lo,
                          int32_t& hi);
 
+// A step as a kernel build records it, in plain data: the move's value,
+// the best so far and its cell (-1, -1 for none), and the leaves counted
+// so far. StoreSteps, compiled outside the kernel builds so that none of
+// them compiles the vector's code, turns `count` of them into steps, their
+// leaves counted from leavesBefore; with none, the one step is the answer.
+struct ScanStep {
+  int32_t value;
+  int32_t best;
+  int32_t x;
+  int32_t y;
+  int64_t leaves;
+};
+void StoreSteps(const ScanStep* scan, int32_t count, int64_t leavesBefore, const SearchAnswer& answer,
+                std::vector<CutStep>& steps);
+
 // Scores the board from black's side and writes each area cell's own
 // contribution into cellScore (400 entries, laid out like the board).
 int32_t Evaluate(const char* board, int32_t n, int32_t cellCount, int32_t* cellScore);

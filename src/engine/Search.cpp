@@ -259,6 +259,21 @@ SearchAnswer SubtreeKernel::CutBoth(const SubtreeQuestion& q, Pacer* pacer, int6
   return a;
 }
 
+void StoreSteps(const ScanStep* scan, int32_t count, int64_t leavesBefore, const SearchAnswer& answer,
+                std::vector<CutStep>& steps) {
+  steps.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    const ScanStep& s = scan[i];
+    SearchAnswer a;
+    a.value = s.best;
+    a.x = s.x;
+    a.y = s.y;
+    a.leaves = s.leaves - leavesBefore;
+    steps.push_back({s.value, a});
+  }
+  if (steps.empty()) steps.push_back({0, answer});
+}
+
 SearchAnswer AnswerAtCut(const std::vector<CutStep>& steps, char colour, int32_t cutBound, int32_t& lo,
                          int32_t& hi) {
   const bool black = colour == kBlack;

@@ -14,7 +14,6 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "engine/kernel/BitBoard.h"
 #include "engine/kernel/BitBoardWide.h"
@@ -170,7 +169,7 @@ class BitKernel final : public SubtreeKernel {
     bits::BoundRange ownRange;
     run.ownRange = &ownRange;
     // One step for each move of the first invocation at most.
-    bits::RootStep rootSteps[kV == bits::Variant::kRangeBoth ? G::kCells : 1];
+    ScanStep rootSteps[kV == bits::Variant::kRangeBoth ? G::kCells : 1];
     if (steps) run.steps = rootSteps;
     int cell = -1;
     const int32_t value =
@@ -182,16 +181,9 @@ class BitKernel final : public SubtreeKernel {
     a.hi = range.hi;
     a.cutLo = ownRange.lo;
     a.cutHi = ownRange.hi;
-    if (steps) {
-      // No step when the first invocation's moves are leaves (or it has
-      // none): the answer alone, over the range its tests recorded.
-      steps->clear();
-      for (int32_t i = 0; i < run.stepCount; ++i) {
-        const bits::RootStep& s = rootSteps[i];
-        steps->push_back({s.value, AnswerOf<G>(s.best, s.cell, s.leaves - start)});
-      }
-      if (steps->empty()) steps->push_back({0, a});
-    }
+    // No step when the first invocation's moves are leaves (or it has
+    // none): the answer alone, over the range its tests recorded.
+    if (steps) StoreSteps(rootSteps, run.stepCount, start, a, *steps);
     return a;
   }
 };

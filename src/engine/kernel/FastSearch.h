@@ -70,13 +70,6 @@ struct BoundRange {
   int32_t hi = INT32_MAX;
 };
 
-struct RootStep {
-  int32_t value;
-  int32_t best;
-  int cell;
-  int64_t leaves;
-};
-
 struct SearchRun {
   int64_t leaves = 0;
   int64_t* leavesOut = nullptr;  // kept current before every pacer tick
@@ -88,7 +81,7 @@ struct SearchRun {
   // A kRangeBoth invocation with steps (CutBoth): each move tried, with
   // the best so far, its cell and the leaves so far after it; only the
   // stop test that ends the scan goes into ownRange.
-  RootStep* steps = nullptr;
+  ScanStep* steps = nullptr;
   int32_t stepCount = 0;
 };
 
@@ -397,7 +390,9 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
     }
     if constexpr (kV == Variant::kRangeBoth) {
       if (run.steps) {
-        run.steps[run.stepCount++] = {value, best, chosen, run.leaves};
+        const bool none = chosen < 0;
+        run.steps[run.stepCount++] = {value, best, none ? -1 : G::CellX(chosen), none ? -1 : G::CellY(chosen),
+                                      run.leaves};
         if (Stops<true, kBlack>(value, cutBound) && Stopping<kV, kBlack>(run, true, value, tried == count))
           break;
         continue;
