@@ -272,7 +272,7 @@ TEST(CutBoth, HoldsOverBothRanges) {
         Case c{board, side, depth, static_cast<int32_t>(rng() % 61) - 30,
                static_cast<int32_t>(rng() % 61) - 30};
         if (KernelCut(c, depth, c.childBound).leaves > 20000) continue;
-        const SearchAnswer a = FastKernelFor(n)->CutBoth(Question(c), nullptr, nullptr, nullptr);
+        const SearchAnswer a = FastKernelFor(n)->CutBoth(Question(c), nullptr, nullptr, nullptr, false);
         ASSERT_EQ(a, KernelCut(c, depth, c.childBound)) << Describe(c);
         ASSERT_TRUE(a.lo <= c.childBound && c.childBound <= a.hi) << Describe(c);
         ASSERT_TRUE(a.cutLo <= c.cutBound && c.cutBound <= a.cutHi) << Describe(c);
@@ -309,8 +309,8 @@ TEST(CutBoth, StepsGiveTheAnswerAtEveryCutBoundInTheirRange) {
                static_cast<int32_t>(rng() % 61) - 30};
         if (KernelCut(c, depth, c.childBound).leaves > 20000) continue;
         std::vector<CutStep> steps;
-        const SearchAnswer a = kernel->CutBoth(Question(c), nullptr, nullptr, &steps);
-        const SearchAnswer plain = kernel->CutBoth(Question(c), nullptr, nullptr, nullptr);
+        const SearchAnswer a = kernel->CutBoth(Question(c), nullptr, nullptr, &steps, false);
+        const SearchAnswer plain = kernel->CutBoth(Question(c), nullptr, nullptr, nullptr, false);
         ASSERT_EQ(a, KernelCut(c, depth, c.childBound)) << Describe(c);
         ASSERT_FALSE(steps.empty()) << Describe(c);
         ASSERT_EQ(steps.back().answer, a) << Describe(c);

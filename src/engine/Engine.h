@@ -91,8 +91,9 @@ SearchAnswer AnswerAtCut(const std::vector<CutStep>& steps, char colour, int32_t
 // A step as a kernel build records it, in plain data: the move's value,
 // the best so far and its cell (-1, -1 for none), and the leaves counted
 // so far. StoreSteps, compiled outside the kernel builds so that none of
-// them compiles the vector's code, turns `count` of them into steps, their
-// leaves counted from leavesBefore; with none, the one step is the answer.
+// them compiles the vector's code, turns `count` of them into steps (after
+// those there are, with append), their leaves counted from leavesBefore;
+// with none, the one step is the answer.
 struct ScanStep {
   int32_t value;
   int32_t best;
@@ -101,7 +102,7 @@ struct ScanStep {
   int64_t leaves;
 };
 void StoreSteps(const ScanStep* scan, int32_t count, int64_t leavesBefore, const SearchAnswer& answer,
-                std::vector<CutStep>& steps);
+                bool append, std::vector<CutStep>& steps);
 
 // Scores the board from black's side and writes each area cell's own
 // contribution into cellScore (400 entries, laid out like the board).
@@ -385,8 +386,16 @@ class SubtreeKernel {
   // returned is the one at the question's cutBound, the last step's. (The
   // scan does not read cutBound but for its stop tests, so a search with
   // one cutBound holds the answers for all that stop it sooner.)
+  //
+  // With takeUp, steps hold those of such a search of the same position,
+  // depth and childBound, whose scan stopped before its last move at a
+  // cutBound that stops it sooner than the question's: the scan is taken
+  // up after them rather than started over (their leaves are in the
+  // answer's), and its steps follow theirs. [lo, hi] then holds for the
+  // part searched now; the earlier search's holds for the rest. A search
+  // that cannot take it up starts over, with the same answer.
   virtual SearchAnswer CutBoth(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown,
-                               std::vector<CutStep>* steps) const;
+                               std::vector<CutStep>* steps, bool takeUp) const;
 };
 
 }  // namespace reversi

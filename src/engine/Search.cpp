@@ -251,7 +251,7 @@ SearchAnswer SubtreeKernel::CutInterval(const SubtreeQuestion& q, Pacer* pacer, 
 }
 
 SearchAnswer SubtreeKernel::CutBoth(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown,
-                                    std::vector<CutStep>* steps) const {
+                                    std::vector<CutStep>* steps, bool) const {
   SearchAnswer a = CutInterval(q, pacer, shown);
   a.cutLo = q.cutBound;
   a.cutHi = q.cutBound;
@@ -260,8 +260,8 @@ SearchAnswer SubtreeKernel::CutBoth(const SubtreeQuestion& q, Pacer* pacer, int6
 }
 
 void StoreSteps(const ScanStep* scan, int32_t count, int64_t leavesBefore, const SearchAnswer& answer,
-                std::vector<CutStep>& steps) {
-  steps.clear();
+                bool append, std::vector<CutStep>& steps) {
+  if (!append) steps.clear();
   for (int32_t i = 0; i < count; ++i) {
     const ScanStep& s = scan[i];
     SearchAnswer a;

@@ -216,6 +216,7 @@ struct SmallBoard : SmallBoardLines<N> {
   static void Add(uint64_t& set, int x, int y) { set |= uint64_t{1} << (x * N + y); }
   // Test seam: for the tests only, which check the sets against the rules.
   static bool Has(uint64_t set, int x, int y) { return (set >> (x * N + y)) & 1; }
+  static int CellOf(int x, int y) { return x * N + y; }
   static int CellX(int cell) { return cell / N; }
   static int CellY(int cell) { return cell % N; }
   static int32_t WeightAt(int x, int y) { return kWeight[x * N + y]; }

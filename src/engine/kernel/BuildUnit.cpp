@@ -126,11 +126,11 @@ class BitKernel final : public SubtreeKernel {
     return Run<bits::Variant::kRangeReply>(q, pacer, shown);
   }
 
-  SearchAnswer CutBoth(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown,
-                       std::vector<CutStep>* steps) const override {
+  SearchAnswer CutBoth(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown, std::vector<CutStep>* steps,
+                       bool takeUp) const override {
     typename G::Pos p;
-    if (!Load(q, p)) return SubtreeKernel::CutBoth(q, pacer, shown, steps);
-    return Run<bits::Variant::kRangeBoth>(q, pacer, shown, steps);
+    if (!Load(q, p)) return SubtreeKernel::CutBoth(q, pacer, shown, steps, takeUp);
+    return Run<bits::Variant::kRangeBoth>(q, pacer, shown, steps, takeUp);
   }
 
  private:
@@ -154,7 +154,7 @@ class BitKernel final : public SubtreeKernel {
   // last with that of cutBound too, and its steps when asked).
   template <bits::Variant kV>
   static SearchAnswer Run(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown,
-                          std::vector<CutStep>* steps = nullptr) {
+                          std::vector<CutStep>* steps = nullptr, bool takeUp = false) {
     typename G::Pos p;
     if (!Load(q, p)) return builds::SearchCopy(q, bits::Cuts(kV), pacer, shown);
     const int64_t start = shown ? *shown : 0;
@@ -171,6 +171,13 @@ class BitKernel final : public SubtreeKernel {
     // One step for each move of the first invocation at most.
     ScanStep rootSteps[kV == bits::Variant::kRangeBoth ? G::kCells : 1];
     if (steps) run.steps = rootSteps;
+    if (steps && takeUp && !steps->empty()) {
+      const SearchAnswer& last = steps->back().answer;
+      run.resumeFrom = static_cast<int32_t>(steps->size());
+      run.resumeBest = last.value;
+      run.resumeCell = last.x < 0 ? -1 : G::CellOf(last.x, last.y);
+      run.resumeLeaves = last.leaves;
+    }
     int cell = -1;
     const int32_t value =
         q.colour == kBlack ? bits::SearchNode<G, kV, true>(run, p, q.depth, cell, q.cutBound, q.childBound)
@@ -183,7 +190,7 @@ class BitKernel final : public SubtreeKernel {
     a.cutHi = ownRange.hi;
     // No step when the first invocation's moves are leaves (or it has
     // none): the answer alone, over the range its tests recorded.
-    if (steps) StoreSteps(rootSteps, run.stepCount, start, a, *steps);
+    if (steps) StoreSteps(rootSteps, run.stepCount, start, a, run.resumed, *steps);
     return a;
   }
 };

@@ -83,6 +83,14 @@ struct SearchRun {
   // stop test that ends the scan goes into ownRange.
   ScanStep* steps = nullptr;
   int32_t stepCount = 0;
+  // Such an invocation that takes up an earlier scan: its first resumeFrom
+  // moves are done, with the best, its cell and the leaves after them;
+  // resumed once it has taken them.
+  int32_t resumeFrom = 0;
+  int32_t resumeBest = 0;
+  int resumeCell = -1;
+  int64_t resumeLeaves = 0;
+  bool resumed = false;
 };
 
 // The side to move as a stone, for the engine's helpers of Engine.h, which
@@ -360,9 +368,25 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
   [[maybe_unused]] int64_t tried = 0;
   if constexpr (Records(kV)) count = G::Count(moves);
   int chosen = -1;
+  [[maybe_unused]] int32_t skip = 0;
+  if constexpr (kV == Variant::kRangeBoth) {
+    if (run.steps && run.resumeFrom > 0) {
+      best = run.resumeBest;
+      chosen = run.resumeCell;
+      tried = skip = run.resumeFrom;
+      run.leaves += run.resumeLeaves;
+      run.resumed = true;
+    }
+  }
   const bool neverStops = kV == Variant::kCut && G::kSize > 8 &&
                           (kBlack ? cutBound <= -kValueLimit<G> : cutBound >= kValueLimit<G>);
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {
+    if constexpr (kV == Variant::kRangeBoth) {
+      if (skip > 0) {
+        --skip;
+        continue;
+      }
+    }
     const int cell = it.Cell();
     typename G::Pos child;
     // PlayChild, written out (see ValueAfter).

@@ -103,6 +103,10 @@ struct Task {
   int32_t move;
   int32_t guess;  // the childBound the reply is searched with
   bool both;      // the reply's cutBound measured too (CutBoth)
+  // With both: the steps of an earlier search of the move that this one
+  // takes up, and the range of childBound they hold for (none: a new scan).
+  std::vector<CutStep> takeUp;
+  Range takeUpChild;
   bool running = false;
   std::atomic<bool> cancel{false};
 };
@@ -511,13 +515,31 @@ class CutLine {
     for (Task* t : m.inFlight) {
       if (!t->running && !t->cancel.load()) {
         t->guess = guess;
+        PlanTakeUp(*t, m, node.childBound);
         return true;
       }
     }
-    Task* t = new Task{this, level, j, guess, GathersChildTests(level)};
+    Task* t = new Task{this, level, j, guess, GathersChildTests(level), {}, {}};
+    PlanTakeUp(*t, m, node.childBound);
     m.inFlight.push_back(t);
     context_.queue.push_back(t);
     return true;
+  }
+
+  // A search of a move whose answers say for which cutBounds they hold
+  // takes up the longest scan of an earlier one that holds for its guess
+  // but stopped sooner than cutBound would stop it.
+  static void PlanTakeUp(Task& t, const Move& m, int32_t cutBound) {
+    t.takeUp.clear();
+    if (!t.both) return;
+    const Result* from = nullptr;
+    for (const Result& r : m.results)
+      if (!r.steps.empty() && r.child.Holds(t.guess) && !r.cut.Holds(cutBound) &&
+          (!from || r.steps.size() > from->steps.size()))
+        from = &r;
+    if (!from) return;
+    t.takeUp = from->steps;
+    t.takeUpChild = from->child;
   }
 
   // What move j of the level is expected to score with the given best so
@@ -677,20 +699,25 @@ class CutDriver {
                               node.childBound,
                               task->guess};
       const bool both = task->both;
+      // A reply whose cutBound is the guess (its answer has to say for
+      // which guesses it holds) is searched with steps, so that it holds
+      // for every guess that stops it no later; a scan searched before for
+      // a guess that stopped it sooner is taken up where it stopped.
+      std::vector<CutStep> steps = task->takeUp;
+      const bool takeUp = !steps.empty();
+      const Range takeUpChild = task->takeUpChild;
+      const int64_t takenUp = takeUp ? steps.back().answer.leaves : 0;
       lock.unlock();
 
       TaskHost host(stop_, task->cancel);
       Pacer pacer = Pacer::AskingEveryRead(&host);
-      // A reply whose cutBound is the guess (its answer has to say for
-      // which guesses it holds) is searched with steps, so that it holds
-      // for every guess that stops it no later.
-      std::vector<CutStep> steps;
-      const SearchAnswer answer =
-          both ? kernel_.CutBoth(q, &pacer, nullptr, &steps) : kernel_.CutInterval(q, &pacer, nullptr);
+
+      const SearchAnswer answer = both ? kernel_.CutBoth(q, &pacer, nullptr, &steps, takeUp)
+                                       : kernel_.CutInterval(q, &pacer, nullptr);
 
       lock.lock();
       CountRunning(-1);
-      if (trial_) trial_->leavesSearched += answer.leaves;
+      if (trial_) trial_->leavesSearched += answer.leaves - takenUp;
       Move& owner = task->line->nodes()[task->level].moves[task->move];
       // A search that ran to its end is kept even when it was no longer
       // wanted: a branch aimed anew may want it again.
@@ -699,7 +726,9 @@ class CutDriver {
       Drop(task);
       if (whole) {
         const Range cut = both ? Range{answer.cutLo, answer.cutHi} : Range::Just(q.cutBound);
-        owner.results.push_back({q.childBound, answer, cut, Range{answer.lo, answer.hi}, std::move(steps)});
+        Range child{answer.lo, answer.hi};
+        if (takeUp) child.Meet(takeUpChild);
+        owner.results.push_back({q.childBound, answer, cut, child, std::move(steps)});
         line->AdvanceUp();
         if (line_.finished()) done_.store(true, std::memory_order_relaxed);
       }
