@@ -349,6 +349,72 @@ TEST(CutBoth, StepsGiveTheAnswerAtEveryCutBoundInTheirRange) {
   EXPECT_GE(stepped, 100);
 }
 
+// A host with nothing to show that counts how often a search asks it
+// whether to stop: a pacer that asks every few hundred invocations then
+// measures the work done.
+class CountingHost final : public SearchHost {
+ public:
+  void Progress(int32_t, int32_t) override {}
+  void TraceDraw() override {}
+  void ShowCells(int32_t, const int32_t*) override {}
+  void ShowMoveScores(const MoveScoreMark*, int32_t) override {}
+  void Pause() override {}
+  void Pump() override {}
+  bool Stopped() override {
+    ++asked;
+    return false;
+  }
+  int64_t asked = 0;
+};
+
+// CutBoth taking up a scan with steps: from the steps of a search at one
+// cutBound, a search at a cutBound that stops the scan later (beyond the
+// steps' range) gives exactly what a new search there gives, steps and all,
+// and the leaves of the whole scan, for less work than the new search.
+TEST(CutBoth, TakesUpAScanWhereItStopped) {
+  std::mt19937 rng(0x7A4E);
+  int takenUp = 0;
+  CountingHost freshWork, takenWork;
+  for (int n = kMinSize; n <= kMaxSize; n += (n < 10 ? 1 : 4)) {
+    const SubtreeKernel* kernel = FastKernelFor(n);
+    for (auto& [board, side] : Positions(n, 10, rng)) {
+      for (int32_t depth = 2; depth <= 4; ++depth) {
+        Case c{board, side, depth, static_cast<int32_t>(rng() % 61) - 30,
+               static_cast<int32_t>(rng() % 61) - 30};
+        if (KernelCut(c, depth, c.childBound).leaves > 20000) continue;
+        std::vector<CutStep> steps;
+        const SearchAnswer first = kernel->CutBoth(Question(c), nullptr, nullptr, &steps, false);
+        // A cutBound just beyond the range, on the side that stops later.
+        const bool black = side == kBlack;
+        const int32_t end = black ? first.cutLo : first.cutHi;
+        if (end == INT32_MIN || end == INT32_MAX) continue;
+        Case later = c;
+        later.cutBound =
+            black ? end - 1 - static_cast<int32_t>(rng() % 3) : end + 1 + static_cast<int32_t>(rng() % 3);
+        std::vector<CutStep> fresh;
+        Pacer freshPacer = Pacer::AskingEveryRead(&freshWork);
+        const SearchAnswer whole = kernel->CutBoth(Question(later), &freshPacer, nullptr, &fresh, false);
+        Pacer takenPacer = Pacer::AskingEveryRead(&takenWork);
+        const SearchAnswer taken = kernel->CutBoth(Question(later), &takenPacer, nullptr, &steps, true);
+        ASSERT_EQ(taken, whole) << Describe(later);
+        ASSERT_EQ(taken, KernelCut(later, depth, c.childBound)) << Describe(later);
+        ASSERT_EQ(taken.cutLo, whole.cutLo) << Describe(later);
+        ASSERT_EQ(taken.cutHi, whole.cutHi) << Describe(later);
+        ASSERT_EQ(steps.size(), fresh.size()) << Describe(later);
+        for (size_t i = 0; i < steps.size(); ++i) {
+          ASSERT_EQ(steps[i].value, fresh[i].value) << Describe(later) << "step " << i;
+          ASSERT_EQ(steps[i].answer, fresh[i].answer) << Describe(later) << "step " << i;
+        }
+        // The part searched now holds over its own range of childBound.
+        ASSERT_TRUE(taken.lo <= c.childBound && c.childBound <= taken.hi) << Describe(later);
+        ++takenUp;
+      }
+    }
+  }
+  EXPECT_GE(takenUp, 100);
+  EXPECT_LT(takenWork.asked * 2, freshWork.asked) << "the scans were searched again from their start";
+}
+
 // The range that CutInterval reports for a reply's childBound B: it holds
 // B, the plain kernel gives the same answer at every bound inside it, and
 // at a finite end the answer just outside almost always differs (the range
