@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "TestBoards.h"
+#include "TestHosts.h"
 #include "cli/EventPrinter.h"
 #include "engine/Engine.h"
 #include "engine/kernel/KernelChoice.h"
@@ -552,27 +553,8 @@ TEST(SearchStop, UnwindsWhenTheHostSaysStoppedAfterItsEvents) {
   }
 }
 
-// A host with nothing to show.
-class QuietHost : public SearchHost {
- public:
-  void Progress(int32_t, int32_t) override {}
-  void TraceDraw() override {}
-  void ShowCells(int32_t, const int32_t*) override {}
-  void ShowMoveScores(const MoveScoreMark*, int32_t) override {}
-  void Pause() override {}
-};
-
-// A host whose stop is a flag, as a worker's search has.
-class FlagHost : public QuietHost {
- public:
-  void Pump() override {}
-  bool Stopped() override {
-    ++asked;
-    return stop;
-  }
-  bool stop = false;
-  int asked = 0;
-};
+using test::FlagHost;
+using test::QuietHost;
 
 // Ticks of the pacer until it says stop, up to `most`.
 int64_t TicksToStop(Pacer& pacer, int64_t most) {

@@ -22,6 +22,7 @@
 
 #include "TestAnswers.h"
 #include "TestBoards.h"
+#include "TestHosts.h"
 #include "cli/SearchCommand.h"
 #include "engine/Engine.h"
 #include "engine/kernel/KernelChoice.h"
@@ -349,24 +350,6 @@ TEST(CutBoth, StepsGiveTheAnswerAtEveryCutBoundInTheirRange) {
   EXPECT_GE(stepped, 100);
 }
 
-// A host with nothing to show that counts how often a search asks it
-// whether to stop: a pacer that asks every few hundred invocations then
-// measures the work done.
-class CountingHost final : public SearchHost {
- public:
-  void Progress(int32_t, int32_t) override {}
-  void TraceDraw() override {}
-  void ShowCells(int32_t, const int32_t*) override {}
-  void ShowMoveScores(const MoveScoreMark*, int32_t) override {}
-  void Pause() override {}
-  void Pump() override {}
-  bool Stopped() override {
-    ++asked;
-    return false;
-  }
-  int64_t asked = 0;
-};
-
 // CutBoth taking up a scan with steps: from the steps of a search at one
 // cutBound, a search at a cutBound that stops the scan later (beyond the
 // steps' range) gives exactly what a new search there gives, steps and all,
@@ -374,7 +357,7 @@ class CountingHost final : public SearchHost {
 TEST(CutBoth, TakesUpAScanWhereItStopped) {
   std::mt19937 rng(0x7A4E);
   int takenUp = 0;
-  CountingHost freshWork, takenWork;
+  test::FlagHost freshWork, takenWork;  // counts the work as it asks
   for (int n = kMinSize; n <= kMaxSize; n += (n < 10 ? 1 : 4)) {
     const SubtreeKernel* kernel = FastKernelFor(n);
     for (auto& [board, side] : Positions(n, 10, rng)) {
