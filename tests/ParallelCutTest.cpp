@@ -262,33 +262,44 @@ TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
   EXPECT_GT(total.takenAhead, 20) << "answers taken with a bound other than the real best";
 }
 
+// Small searches for the tests of CutBoth: positions of random games on
+// every size, at depths from minDepth to 4, with both bounds from -30 to
+// 30, of at most 20,000 leaves.
+std::vector<Case> SmallBoundedCases(std::mt19937& rng, int32_t minDepth) {
+  std::vector<Case> cases;
+  for (int n = kMinSize; n <= kMaxSize; n += (n < 10 ? 1 : 4)) {
+    for (auto& [board, side] : Positions(n, 10, rng)) {
+      for (int32_t depth = minDepth; depth <= 4; ++depth) {
+        Case c{board, side, depth, static_cast<int32_t>(rng() % 61) - 30,
+               static_cast<int32_t>(rng() % 61) - 30};
+        if (KernelCut(c, depth, c.childBound).leaves <= 20000) cases.push_back(c);
+      }
+    }
+  }
+  return cases;
+}
+
 // CutBoth's ranges: the answer holds for every pair of bounds in them (the
 // kernel run at pairs across both), and each holds the bound searched with.
 TEST(CutBoth, HoldsOverBothRanges) {
   std::mt19937 rng(0xB07);
   int checked = 0, cutBounded = 0;
-  for (int n = kMinSize; n <= kMaxSize; n += (n < 10 ? 1 : 4)) {
-    for (auto& [board, side] : Positions(n, 10, rng)) {
-      for (int32_t depth = 1; depth <= 4; ++depth) {
-        Case c{board, side, depth, static_cast<int32_t>(rng() % 61) - 30,
-               static_cast<int32_t>(rng() % 61) - 30};
-        if (KernelCut(c, depth, c.childBound).leaves > 20000) continue;
-        const SearchAnswer a = FastKernelFor(n)->CutBoth(Question(c), nullptr, nullptr, nullptr, false);
-        ASSERT_EQ(a, KernelCut(c, depth, c.childBound)) << Describe(c);
-        ASSERT_TRUE(a.lo <= c.childBound && c.childBound <= a.hi) << Describe(c);
-        ASSERT_TRUE(a.cutLo <= c.cutBound && c.cutBound <= a.cutHi) << Describe(c);
-        if (a.cutLo != INT32_MIN || a.cutHi != INT32_MAX) ++cutBounded;
-        for (int k = 0; k < 12; ++k) {
-          Case moved = c;
-          moved.cutBound = std::clamp(c.cutBound + static_cast<int32_t>(rng() % 41) - 20, a.cutLo, a.cutHi);
-          const int32_t b = std::clamp(c.childBound + static_cast<int32_t>(rng() % 41) - 20, a.lo, a.hi);
-          ASSERT_EQ(KernelCut(moved, depth, b), a)
-              << Describe(c) << "bounds " << moved.cutBound << "/" << b << " in " << a.cutLo << ".."
-              << a.cutHi << " and " << a.lo << ".." << a.hi;
-        }
-        ++checked;
-      }
+  for (const Case& c : SmallBoundedCases(rng, 1)) {
+    const int32_t depth = c.depth;
+    const SearchAnswer a = FastKernelFor(c.board.n)->CutBoth(Question(c), nullptr, nullptr, nullptr, false);
+    ASSERT_EQ(a, KernelCut(c, depth, c.childBound)) << Describe(c);
+    ASSERT_TRUE(a.lo <= c.childBound && c.childBound <= a.hi) << Describe(c);
+    ASSERT_TRUE(a.cutLo <= c.cutBound && c.cutBound <= a.cutHi) << Describe(c);
+    if (a.cutLo != INT32_MIN || a.cutHi != INT32_MAX) ++cutBounded;
+    for (int k = 0; k < 12; ++k) {
+      Case moved = c;
+      moved.cutBound = std::clamp(c.cutBound + static_cast<int32_t>(rng() % 41) - 20, a.cutLo, a.cutHi);
+      const int32_t b = std::clamp(c.childBound + static_cast<int32_t>(rng() % 41) - 20, a.lo, a.hi);
+      ASSERT_EQ(KernelCut(moved, depth, b), a)
+          << Describe(c) << "bounds " << moved.cutBound << "/" << b << " in " << a.cutLo << ".." << a.cutHi
+          << " and " << a.lo << ".." << a.hi;
     }
+    ++checked;
   }
   EXPECT_GE(checked, 200);
   EXPECT_GE(cutBounded, 100);
@@ -302,48 +313,42 @@ TEST(CutBoth, HoldsOverBothRanges) {
 TEST(CutBoth, StepsGiveTheAnswerAtEveryCutBoundInTheirRange) {
   std::mt19937 rng(0x57E9);
   int checked = 0, wider = 0, stepped = 0;
-  for (int n = kMinSize; n <= kMaxSize; n += (n < 10 ? 1 : 4)) {
-    const SubtreeKernel* kernel = FastKernelFor(n);
-    for (auto& [board, side] : Positions(n, 10, rng)) {
-      for (int32_t depth = 1; depth <= 4; ++depth) {
-        Case c{board, side, depth, static_cast<int32_t>(rng() % 61) - 30,
-               static_cast<int32_t>(rng() % 61) - 30};
-        if (KernelCut(c, depth, c.childBound).leaves > 20000) continue;
-        std::vector<CutStep> steps;
-        const SearchAnswer a = kernel->CutBoth(Question(c), nullptr, nullptr, &steps, false);
-        const SearchAnswer plain = kernel->CutBoth(Question(c), nullptr, nullptr, nullptr, false);
-        ASSERT_EQ(a, KernelCut(c, depth, c.childBound)) << Describe(c);
-        ASSERT_FALSE(steps.empty()) << Describe(c);
-        ASSERT_EQ(steps.back().answer, a) << Describe(c);
-        ASSERT_TRUE(a.lo == plain.lo && a.hi == plain.hi) << Describe(c);
-        ASSERT_TRUE(a.cutLo <= plain.cutLo && plain.cutHi <= a.cutHi) << Describe(c);
-        wider += a.cutLo < plain.cutLo || plain.cutHi < a.cutHi;
-        stepped += steps.size() > 1;
-        // Each step's value and its neighbours, where the answer changes,
-        // and a few others.
-        std::vector<int32_t> cuts;
-        for (const CutStep& s : steps)
-          for (int32_t d : {-1, 0, 1}) cuts.push_back(s.value + d);
-        for (int k = 0; k < 4; ++k) cuts.push_back(c.cutBound + static_cast<int32_t>(rng() % 81) - 40);
-        for (int32_t cut : cuts) {
-          if (cut < a.cutLo || cut > a.cutHi) continue;
-          int32_t lo = a.cutLo, hi = a.cutHi;
-          const SearchAnswer at = AnswerAtCut(steps, c.colour, cut, lo, hi);
-          ASSERT_TRUE(lo <= cut && cut <= hi) << Describe(c) << "cutBound " << cut;
-          Case moved = c;
-          moved.cutBound = cut;
-          const int32_t child = std::clamp(c.childBound + static_cast<int32_t>(rng() % 41) - 20, a.lo, a.hi);
-          ASSERT_EQ(at, KernelCut(moved, depth, child)) << Describe(c) << "bounds " << cut << "/" << child;
-          for (int32_t end : {lo, hi}) {
-            if (end == INT32_MIN || end == INT32_MAX) continue;
-            moved.cutBound = end;
-            ASSERT_EQ(KernelCut(moved, depth, c.childBound), at)
-                << Describe(c) << "cutBound " << end << " in " << lo << ".." << hi << " from " << cut;
-          }
-        }
-        ++checked;
+  for (const Case& c : SmallBoundedCases(rng, 1)) {
+    const int32_t depth = c.depth;
+    const SubtreeKernel* kernel = FastKernelFor(c.board.n);
+    std::vector<CutStep> steps;
+    const SearchAnswer a = kernel->CutBoth(Question(c), nullptr, nullptr, &steps, false);
+    const SearchAnswer plain = kernel->CutBoth(Question(c), nullptr, nullptr, nullptr, false);
+    ASSERT_EQ(a, KernelCut(c, depth, c.childBound)) << Describe(c);
+    ASSERT_FALSE(steps.empty()) << Describe(c);
+    ASSERT_EQ(steps.back().answer, a) << Describe(c);
+    ASSERT_TRUE(a.lo == plain.lo && a.hi == plain.hi) << Describe(c);
+    ASSERT_TRUE(a.cutLo <= plain.cutLo && plain.cutHi <= a.cutHi) << Describe(c);
+    wider += a.cutLo < plain.cutLo || plain.cutHi < a.cutHi;
+    stepped += steps.size() > 1;
+    // Each step's value and its neighbours, where the answer changes,
+    // and a few others.
+    std::vector<int32_t> cuts;
+    for (const CutStep& s : steps)
+      for (int32_t d : {-1, 0, 1}) cuts.push_back(s.value + d);
+    for (int k = 0; k < 4; ++k) cuts.push_back(c.cutBound + static_cast<int32_t>(rng() % 81) - 40);
+    for (int32_t cut : cuts) {
+      if (cut < a.cutLo || cut > a.cutHi) continue;
+      int32_t lo = a.cutLo, hi = a.cutHi;
+      const SearchAnswer at = AnswerAtCut(steps, c.colour, cut, lo, hi);
+      ASSERT_TRUE(lo <= cut && cut <= hi) << Describe(c) << "cutBound " << cut;
+      Case moved = c;
+      moved.cutBound = cut;
+      const int32_t child = std::clamp(c.childBound + static_cast<int32_t>(rng() % 41) - 20, a.lo, a.hi);
+      ASSERT_EQ(at, KernelCut(moved, depth, child)) << Describe(c) << "bounds " << cut << "/" << child;
+      for (int32_t end : {lo, hi}) {
+        if (end == INT32_MIN || end == INT32_MAX) continue;
+        moved.cutBound = end;
+        ASSERT_EQ(KernelCut(moved, depth, c.childBound), at)
+            << Describe(c) << "cutBound " << end << " in " << lo << ".." << hi << " from " << cut;
       }
     }
+    ++checked;
   }
   EXPECT_GE(checked, 200);
   EXPECT_GE(wider, 50);
@@ -358,41 +363,36 @@ TEST(CutBoth, TakesUpAScanWhereItStopped) {
   std::mt19937 rng(0x7A4E);
   int takenUp = 0;
   test::FlagHost freshWork, takenWork;  // counts the work as it asks
-  for (int n = kMinSize; n <= kMaxSize; n += (n < 10 ? 1 : 4)) {
-    const SubtreeKernel* kernel = FastKernelFor(n);
-    for (auto& [board, side] : Positions(n, 10, rng)) {
-      for (int32_t depth = 2; depth <= 4; ++depth) {
-        Case c{board, side, depth, static_cast<int32_t>(rng() % 61) - 30,
-               static_cast<int32_t>(rng() % 61) - 30};
-        if (KernelCut(c, depth, c.childBound).leaves > 20000) continue;
-        std::vector<CutStep> steps;
-        const SearchAnswer first = kernel->CutBoth(Question(c), nullptr, nullptr, &steps, false);
-        // A cutBound just beyond the range, on the side that stops later.
-        const bool black = side == kBlack;
-        const int32_t end = black ? first.cutLo : first.cutHi;
-        if (end == INT32_MIN || end == INT32_MAX) continue;
-        Case later = c;
-        later.cutBound =
-            black ? end - 1 - static_cast<int32_t>(rng() % 3) : end + 1 + static_cast<int32_t>(rng() % 3);
-        std::vector<CutStep> fresh;
-        Pacer freshPacer = Pacer::AskingEveryRead(&freshWork);
-        const SearchAnswer whole = kernel->CutBoth(Question(later), &freshPacer, nullptr, &fresh, false);
-        Pacer takenPacer = Pacer::AskingEveryRead(&takenWork);
-        const SearchAnswer taken = kernel->CutBoth(Question(later), &takenPacer, nullptr, &steps, true);
-        ASSERT_EQ(taken, whole) << Describe(later);
-        ASSERT_EQ(taken, KernelCut(later, depth, c.childBound)) << Describe(later);
-        ASSERT_EQ(taken.cutLo, whole.cutLo) << Describe(later);
-        ASSERT_EQ(taken.cutHi, whole.cutHi) << Describe(later);
-        ASSERT_EQ(steps.size(), fresh.size()) << Describe(later);
-        for (size_t i = 0; i < steps.size(); ++i) {
-          ASSERT_EQ(steps[i].value, fresh[i].value) << Describe(later) << "step " << i;
-          ASSERT_EQ(steps[i].answer, fresh[i].answer) << Describe(later) << "step " << i;
-        }
-        // The part searched now holds over its own range of childBound.
-        ASSERT_TRUE(taken.lo <= c.childBound && c.childBound <= taken.hi) << Describe(later);
-        ++takenUp;
-      }
+  for (const Case& c : SmallBoundedCases(rng, 2)) {
+    const int32_t depth = c.depth;
+    const char side = c.colour;
+    const SubtreeKernel* kernel = FastKernelFor(c.board.n);
+    std::vector<CutStep> steps;
+    const SearchAnswer first = kernel->CutBoth(Question(c), nullptr, nullptr, &steps, false);
+    // A cutBound just beyond the range, on the side that stops later.
+    const bool black = side == kBlack;
+    const int32_t end = black ? first.cutLo : first.cutHi;
+    if (end == INT32_MIN || end == INT32_MAX) continue;
+    Case later = c;
+    later.cutBound =
+        black ? end - 1 - static_cast<int32_t>(rng() % 3) : end + 1 + static_cast<int32_t>(rng() % 3);
+    std::vector<CutStep> fresh;
+    Pacer freshPacer = Pacer::AskingEveryRead(&freshWork);
+    const SearchAnswer whole = kernel->CutBoth(Question(later), &freshPacer, nullptr, &fresh, false);
+    Pacer takenPacer = Pacer::AskingEveryRead(&takenWork);
+    const SearchAnswer taken = kernel->CutBoth(Question(later), &takenPacer, nullptr, &steps, true);
+    ASSERT_EQ(taken, whole) << Describe(later);
+    ASSERT_EQ(taken, KernelCut(later, depth, c.childBound)) << Describe(later);
+    ASSERT_EQ(taken.cutLo, whole.cutLo) << Describe(later);
+    ASSERT_EQ(taken.cutHi, whole.cutHi) << Describe(later);
+    ASSERT_EQ(steps.size(), fresh.size()) << Describe(later);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      ASSERT_EQ(steps[i].value, fresh[i].value) << Describe(later) << "step " << i;
+      ASSERT_EQ(steps[i].answer, fresh[i].answer) << Describe(later) << "step " << i;
     }
+    // The part searched now holds over its own range of childBound.
+    ASSERT_TRUE(taken.lo <= c.childBound && c.childBound <= taken.hi) << Describe(later);
+    ++takenUp;
   }
   EXPECT_GE(takenUp, 100);
   EXPECT_LT(takenWork.asked * 2, freshWork.asked) << "the scans were searched again from their start";

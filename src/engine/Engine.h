@@ -80,6 +80,11 @@ struct CutStep {
   SearchAnswer answer;
 };
 
+// Records a stop test of colour's invocation at a move of this value into
+// [lo, hi]: narrows it to the cutBounds for which the test comes out the
+// same way (stopped or went on).
+void RecordStopTest(char colour, int32_t value, bool stopped, int32_t& lo, int32_t& hi);
+
 // The answer of a search with steps whose first invocation is colour's,
 // for a cutBound in the search's range: the answer after the first move
 // but the last whose value stops the invocation at that cutBound, or after

@@ -274,19 +274,22 @@ void StoreSteps(const ScanStep* scan, int32_t count, int64_t leavesBefore, const
   if (steps.empty()) steps.push_back({0, answer});
 }
 
+void RecordStopTest(char colour, int32_t value, bool stopped, int32_t& lo, int32_t& hi) {
+  const bool black = colour == kBlack;
+  if (black == stopped) {
+    // black stopped (cutBound > value) or white went on (cutBound >= value)
+    lo = std::max(lo, black ? value + 1 : value);
+  } else {
+    // black went on (cutBound <= value) or white stopped (cutBound < value)
+    hi = std::min(hi, black ? value : value - 1);
+  }
+}
+
 SearchAnswer AnswerAtCut(const std::vector<CutStep>& steps, char colour, int32_t cutBound, int32_t& lo,
                          int32_t& hi) {
-  const bool black = colour == kBlack;
   for (size_t i = 0; i + 1 < steps.size(); ++i) {
-    const int32_t v = steps[i].value;
-    const bool stops = Stops(colour, v, cutBound);
-    if (black == stops) {
-      // black stops when cutBound > v, white goes on when cutBound >= v
-      lo = std::max(lo, black ? v + 1 : v);
-    } else {
-      // black goes on when cutBound <= v, white stops when cutBound < v
-      hi = std::min(hi, black ? v : v - 1);
-    }
+    const bool stops = Stops(colour, steps[i].value, cutBound);
+    RecordStopTest(colour, steps[i].value, stops, lo, hi);
     if (stops) return steps[i].answer;
   }
   return steps.back().answer;

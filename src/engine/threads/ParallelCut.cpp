@@ -234,20 +234,6 @@ const Result* Find(const Move& m, int32_t cutBound, int32_t childBound) {
   return nullptr;
 }
 
-// Records a stop test of an invocation against its cutBound in tests: the
-// cutBounds for which the move of this value would have stopped it, or
-// let it go on, the same way.
-void RecordTest(Range& tests, char colour, int32_t value, bool stopped) {
-  const bool black = colour == kBlack;
-  if (black == stopped) {
-    // black stopped (cutBound > value) or white went on (cutBound >= value)
-    tests.lo = std::max(tests.lo, black ? value + 1 : value);
-  } else {
-    // black went on (cutBound <= value) or white stopped (cutBound < value)
-    tests.hi = std::min(tests.hi, black ? value : value - 1);
-  }
-}
-
 // What every line of one search shares: the searches waiting for a worker,
 // the trial, and the board's size.
 struct LineContext {
@@ -467,7 +453,8 @@ class CutLine {
       ++node.next;
       const bool stops = Stops(node.colour, value, node.cutBound);
       // The last move ends the scan either way.
-      if (RecordsOwnTests(level) && node.next < count) RecordTest(node.ownTests, node.colour, value, stops);
+      if (RecordsOwnTests(level) && node.next < count)
+        RecordStopTest(node.colour, value, stops, node.ownTests.lo, node.ownTests.hi);
       if (stops) {
         for (Move& m : node.moves) CancelSearches(m);
         break;
