@@ -79,6 +79,47 @@ TEST(Workers, EveryIndexRunsOnce) {
   }
 }
 
+// Worker threads run their bodies side by side, as many as are started at
+// once, and a body started after others were joined runs on one of the
+// threads kept from them rather than on a new one.
+TEST(Workers, BodiesRunSideBySideOnThreadsThatAreKept) {
+  constexpr int kAtOnce = 12;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const WorkerCounts before = CountWorkers();
+    std::atomic<int> arrived{0};
+    std::atomic<int> metAll{0};
+    std::atomic<int> onKeptThread{0};
+    {
+      std::vector<WorkerThread> team;
+      for (int i = 0; i < kAtOnce; ++i) {
+        team.emplace_back([&] {
+          // A new thread starts this at zero.
+          thread_local int bodiesHere = 0;
+          if (++bodiesHere > 1) ++onKeptThread;
+          // Waits until every body is running (or a long time has passed,
+          // for the check to fail): bodies run one after the other would
+          // never meet.
+          ++arrived;
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (arrived.load() < kAtOnce && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+          if (arrived.load() == kAtOnce) ++metAll;
+        });
+      }
+      EXPECT_EQ(CountWorkers().live, before.live + kAtOnce);
+      for (WorkerThread& t : team) t.Join();
+      EXPECT_EQ(CountWorkers().live, before.live);
+    }
+    EXPECT_EQ(metAll.load(), kAtOnce);
+    EXPECT_EQ(CountWorkers().started, before.started + kAtOnce);
+    // The threads of the round before are parked and take every body.
+    if (round > 0) {
+      EXPECT_EQ(onKeptThread.load(), kAtOnce) << "bodies ran on new threads";
+    }
+  }
+}
+
 // The tables take their memory zeroed and fill it at random places; a
 // fresh block must read zero everywhere, hold what is written to its last
 // word, and pass whole from one owner to the next.

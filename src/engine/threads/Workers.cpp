@@ -5,40 +5,126 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
 namespace reversi {
+
+// What a WorkerThread's body and its Join share.
+struct WorkerDone {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+};
+
 namespace {
 
 std::atomic<int64_t> workersStarted{0};
 std::atomic<int64_t> workersLive{0};
 
+// The threads behind every WorkerThread. A thread whose piece of work has
+// returned parks until it is given the next one, so that a search hands its
+// work to threads that are already there: starting a thread, and above all
+// ending it (its stack given back, which stops every core the process runs
+// on), cost a short search about a millisecond. Each parked thread waits on
+// its own condition, so a piece of work wakes exactly one thread.
+class ThreadPool {
+ public:
+  ThreadPool() = default;
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  // Runs job on a parked thread, or on a new one when none is parked, and
+  // marks done once the thread is parked again, so that work handed out
+  // after a join finds it there.
+  void Run(std::function<void()> job, std::shared_ptr<WorkerDone> done) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot* slot = nullptr;
+    if (!parked_.empty()) {
+      slot = parked_.back();
+      parked_.pop_back();
+    } else {
+      slots_.push_back(std::make_unique<Slot>());
+      slot = slots_.back().get();
+      std::thread([this, slot] { Serve(*slot); }).detach();
+    }
+    slot->job = std::move(job);
+    slot->done = std::move(done);
+    slot->wake.notify_one();
+  }
+
+ private:
+  struct Slot {
+    std::function<void()> job;
+    std::shared_ptr<WorkerDone> done;
+    std::condition_variable wake;
+  };
+
+  void Serve(Slot& slot) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      slot.wake.wait(lock, [&] { return static_cast<bool>(slot.job); });
+      std::function<void()> job = std::move(slot.job);
+      std::shared_ptr<WorkerDone> done = std::move(slot.done);
+      slot.job = nullptr;
+      lock.unlock();
+      job();
+      job = nullptr;  // what it holds goes before the join returns
+      lock.lock();
+      parked_.push_back(&slot);
+      lock.unlock();
+      {
+        std::lock_guard<std::mutex> doneLock(done->mutex);
+        done->done = true;
+        done->changed.notify_all();
+      }
+      done.reset();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::vector<Slot*> parked_;
+};
+
+// Never destroyed: its threads stay parked until the process ends, with
+// the tables they keep (which outlive the program's other statics that way).
+ThreadPool& Pool() {
+  static ThreadPool* const pool = new ThreadPool;
+  return *pool;
+}
+
 }  // namespace
 
-WorkerThread::WorkerThread(std::function<void()> body) {
+WorkerThread::WorkerThread(std::function<void()> body) : done_(std::make_shared<WorkerDone>()) {
   workersStarted.fetch_add(1);
   workersLive.fetch_add(1);
-  thread_ = std::thread(std::move(body));
+  Pool().Run(std::move(body), done_);
 }
 
 WorkerThread::~WorkerThread() { Join(); }
 
-WorkerThread::WorkerThread(WorkerThread&& other) noexcept : thread_(std::move(other.thread_)) {}
+WorkerThread::WorkerThread(WorkerThread&& other) noexcept : done_(std::move(other.done_)) {}
 
 WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
   if (this != &other) {
     Join();
-    thread_ = std::move(other.thread_);
+    done_ = std::move(other.done_);
   }
   return *this;
 }
 
 void WorkerThread::Join() {
-  if (!thread_.joinable()) return;
-  thread_.join();
+  if (!done_) return;
+  {
+    std::unique_lock<std::mutex> lock(done_->mutex);
+    done_->changed.wait(lock, [&] { return done_->done; });
+  }
+  done_.reset();
   workersLive.fetch_sub(1);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "engine/Engine.h"
@@ -37,10 +38,14 @@ void ParallelFor(int32_t threads, int32_t count, const std::function<void(int32_
 // when the interval has passed. True when the search must stop.
 bool PumpPacer(Pacer* pacer);
 
-// A thread of the searches. Every thread the engine starts is one of these,
-// so that the program keeps its own count of them: started counts every
-// thread begun, live those begun and not yet joined. Join it (or let it be
-// destroyed, which joins) before the call that started it returns.
+struct WorkerDone;
+
+// A thread of the searches. Every piece of work the engine runs beside the
+// calling thread is one of these, so that the program keeps its own count
+// of them: started counts every one begun, live those begun and not yet
+// joined. Join it (or let it be destroyed, which joins) before the call
+// that started it returns. The body runs on a thread of the program's own
+// that is kept, parked, once the body has returned, for the next one.
 class WorkerThread {
  public:
   WorkerThread() = default;
@@ -51,10 +56,11 @@ class WorkerThread {
   WorkerThread(const WorkerThread&) = delete;
   WorkerThread& operator=(const WorkerThread&) = delete;
 
+  // Waits until the body has returned.
   void Join();
 
  private:
-  std::thread thread_;
+  std::shared_ptr<WorkerDone> done_;
 };
 
 // The engine's own record of its threads: how many were ever started, and
