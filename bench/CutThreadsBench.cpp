@@ -20,7 +20,9 @@
 // none over 8,000,000. It prints, by size of search, how many there were,
 // how many were slower on THREADS than on one thread by more than a tenth,
 // and the lowest ratio, both as the program searches and with the threads
-// alone (no spell of the calling thread alone first).
+// alone (no spell of the calling thread alone first). Each search is timed
+// the quickest of ROUNDS (default 5); one under a millisecond is timed
+// as the mean of as many runs as take a millisecond.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -132,12 +134,21 @@ std::vector<Small> SmallSearches(int32_t perSize, const Sizes& sizes) {
   return out;
 }
 
-// One search of s: with no trial, as the program searches; with one, the
-// threads alone, with no spell of the calling thread alone first.
+// The time of one search of s: with no trial, as the program searches;
+// with one, the threads alone, with no spell of the calling thread alone
+// first. A search shorter than a millisecond is run again and again for a
+// millisecond and the time is their mean, so that the clock's own reading
+// is not most of what is timed.
 double Seconds(const Small& s, int32_t threads, CutTrial* trial, SearchAnswer& answer) {
   const auto start = std::chrono::steady_clock::now();
-  answer = ThreadedCut(*FastKernelFor(s.q.n), s.q, threads, nullptr, nullptr, trial);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto end = start;
+  int runs = 0;
+  do {
+    answer = ThreadedCut(*FastKernelFor(s.q.n), s.q, threads, nullptr, nullptr, trial);
+    ++runs;
+    end = std::chrono::steady_clock::now();
+  } while (end - start < std::chrono::milliseconds(1));
+  return std::chrono::duration<double>(end - start).count() / runs;
 }
 
 // What one way of searching on the threads did against one thread, over a

@@ -602,6 +602,22 @@ TEST(PacerLimit, StopsAtItsEndApartFromTheHost) {
     EXPECT_TRUE(pacer.overBudget());
   }
   {
+    // A spell's deadline is counted from the first clock read: an empty
+    // spell ends there, a long one not within many reads.
+    Pacer pacer(nullptr);
+    int ends = 0;
+    const std::function<bool()> end = [&] { return ++ends > 0; };
+    pacer.LimitFor(std::chrono::steady_clock::duration::zero(), &end);
+    EXPECT_EQ(TicksToStop(pacer, 10 * kRead), kRead);
+    EXPECT_EQ(ends, 1);
+    pacer.Unlimit();
+    pacer.LimitFor(std::chrono::hours(1), &end);
+    EXPECT_EQ(TicksToStop(pacer, 10 * kRead), -1);
+    EXPECT_EQ(ends, 1);
+    pacer.Limit(1);
+    EXPECT_EQ(TicksToStop(pacer, 10 * kRead), kRead) << "a new limit replaces the spell";
+  }
+  {
     // A host's stop during a limit is the host's, read at every flag read.
     FlagHost host;
     Pacer pacer = Pacer::AskingEveryRead(&host);

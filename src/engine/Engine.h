@@ -171,7 +171,7 @@ class Pacer {
   // paces ends within a fraction of a millisecond of the host's stop, not
   // up to kPumpInterval later.
   static Pacer AskingEveryRead(SearchHost* host) {
-    Pacer p(host);
+    Pacer p(host, std::chrono::steady_clock::time_point{});  // it keeps no interval
     p.everyRead_ = true;
     p.nodesPerRead_ = kNodesPerFlagRead;
     p.countdown_ = kNodesPerFlagRead;
@@ -204,7 +204,15 @@ class Pacer {
     limited_ = true;
     budget_ = clockReads;
     deadline_ = deadline;
+    spellPending_ = false;
     onEnd_ = onEnd;
+  }
+  // The same with a deadline of `spell` after the pacer's first clock read
+  // from now on: a search that ends before it reads no clock at all.
+  void LimitFor(std::chrono::steady_clock::duration spell, const std::function<bool()>* onEnd = nullptr) {
+    Limit(UINT32_MAX, {}, onEnd);
+    spell_ = spell;
+    spellPending_ = true;
   }
   void Unlimit() {
     limited_ = false;
@@ -217,6 +225,7 @@ class Pacer {
   void Reset() { last_ = std::chrono::steady_clock::now(); }
 
  private:
+  Pacer(SearchHost* host, std::chrono::steady_clock::time_point last) : host_(host), last_(last) {}
   bool Slow();
   void EndLimitIfDue();
   SearchHost* host_;
@@ -229,6 +238,8 @@ class Pacer {
   bool limited_ = false;
   uint32_t budget_ = 0;                             // clock reads left of the limit
   std::chrono::steady_clock::time_point deadline_;  // of the limit, if not the epoch
+  std::chrono::steady_clock::duration spell_{};     // LimitFor's
+  bool spellPending_ = false;                       // its deadline not set yet
   const std::function<bool()>* onEnd_ = nullptr;
   std::chrono::steady_clock::time_point last_;
 };

@@ -31,6 +31,10 @@ bool Pacer::Slow() {
 }
 
 void Pacer::EndLimitIfDue() {
+  if (spellPending_) {
+    deadline_ = std::chrono::steady_clock::now() + spell_;
+    spellPending_ = false;
+  }
   const bool timed = deadline_.time_since_epoch().count() != 0;
   if (--budget_ != 0 && !(timed && std::chrono::steady_clock::now() >= deadline_)) return;
   limited_ = false;

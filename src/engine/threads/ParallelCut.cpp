@@ -748,18 +748,27 @@ class CutDriver {
   SearchAnswer AloneFirst(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown, Spell first, Spell second,
                           bool& searchedAlone) {
     const int64_t before = shown ? *shown : 0;
-    const int32_t workers = pacer ? threads_ : threads_ - 1;
-    WorkerThread team;
-    bool started = false;
     TaskHost done(done_, stop_);  // the workers' answer is in
     Pacer own = Pacer::AskingEveryRead(&done);
     Pacer& paced = pacer ? *pacer : own;
-    const std::function<bool()> leave = [] { return true; };
-    const std::function<bool()> start = [&] {
-      if (!Build(q)) return false;  // nothing to split: on alone to the end
-      team = WorkerThread([this, workers] { ParallelFor(workers, workers, [this](int32_t) { Work(); }); });
-      started = true;
-      Arm(paced, second, &leave);
+    // What the end of the first spell needs, behind one pointer, so that
+    // making `start` takes no memory: most searches end before it is called.
+    struct Beside {
+      const SubtreeQuestion& q;
+      const int32_t workers;
+      Pacer& paced;
+      const Spell second;
+      const std::function<bool()> leave = [] { return true; };
+      WorkerThread team;
+      bool started = false;
+    } beside{q, pacer ? threads_ : threads_ - 1, paced, second, [] { return true; }, {}, false};
+    const std::function<bool()> start = [this, &beside] {
+      if (!Build(beside.q)) return false;  // nothing to split: on alone to the end
+      const int32_t workers = beside.workers;
+      beside.team =
+          WorkerThread([this, workers] { ParallelFor(workers, workers, [this](int32_t) { Work(); }); });
+      beside.started = true;
+      Arm(beside.paced, beside.second, &beside.leave);
       return false;
     };
     Arm(paced, first, &start);
@@ -769,9 +778,9 @@ class CutDriver {
     paced.Unlimit();
     searchedAlone = !over && (pacer || !own.stopped());
     if (searchedAlone) {
-      if (started) {
+      if (beside.started) {
         Stop();
-        team.Join();
+        beside.team.Join();
       }
       if (shown) *shown = before + leaves;
       return alone;
@@ -780,7 +789,7 @@ class CutDriver {
       WaitDone(pacer, shown, before);
     else
       Work();
-    team.Join();
+    beside.team.Join();
     if (shown) *shown = before + Committed();
     return Answer();
   }
@@ -863,7 +872,7 @@ class CutDriver {
     if (spell.time.count() == 0) {
       pacer.Limit(std::max<uint32_t>(spell.clockReads, 1), {}, onEnd);
     } else {
-      pacer.Limit(std::numeric_limits<uint32_t>::max(), std::chrono::steady_clock::now() + spell.time, onEnd);
+      pacer.LimitFor(spell.time, onEnd);
     }
   }
 
