@@ -758,9 +758,9 @@ class CutDriver {
       const int32_t workers;
       Pacer& paced;
       const Spell second;
-      const std::function<bool()> leave = [] { return true; };
+      const std::function<bool()> leave;
       WorkerThread team;
-      bool started = false;
+      bool started;
     } beside{q, pacer ? threads_ : threads_ - 1, paced, second, [] { return true; }, {}, false};
     const std::function<bool()> start = [this, &beside] {
       if (!Build(beside.q)) return false;  // nothing to split: on alone to the end
