@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -118,6 +119,46 @@ TEST(Workers, BodiesRunSideBySideOnThreadsThatAreKept) {
       EXPECT_EQ(onKeptThread.load(), kAtOnce) << "bodies ran on new threads";
     }
   }
+}
+
+// The lock that the search's threads take between their searches: while
+// another thread holds it, long past the tries before sleeping, it is not
+// taken; and threads that take it for a moment each, many times at once,
+// never hold it together.
+TEST(Workers, LockBrieflyTakesTheLockOnlyWhenItIsFree) {
+  std::mutex mutex;
+  std::unique_lock<std::mutex> held(mutex);
+  std::atomic<bool> letGo{false};
+  std::atomic<bool> taken{false};
+  std::thread waiter([&] {
+    std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+    LockBriefly(lock);
+    EXPECT_TRUE(lock.owns_lock());
+    EXPECT_TRUE(letGo.load()) << "taken while held";
+    taken = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(taken.load());
+  letGo = true;
+  held.unlock();
+  waiter.join();
+  EXPECT_TRUE(taken.load());
+
+  constexpr int kThreads = 4;
+  constexpr int kTimes = 20000;
+  int64_t count = 0;  // counted only under the lock
+  std::vector<std::thread> team;
+  for (int t = 0; t < kThreads; ++t) {
+    team.emplace_back([&] {
+      for (int i = 0; i < kTimes; ++i) {
+        std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+        LockBriefly(lock);
+        ++count;
+      }
+    });
+  }
+  for (std::thread& t : team) t.join();
+  EXPECT_EQ(count, int64_t{kThreads} * kTimes);
 }
 
 // The tables take their memory zeroed and fill it at random places; a

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "engine/threads/Workers.h"
@@ -109,6 +110,9 @@ struct Task {
   Range takeUpChild;
   bool running = false;
   std::atomic<bool> cancel{false};
+  // Its place among the searches waiting for a worker (TaskQueue).
+  std::array<int64_t, 4> rank{};
+  bool urged = false;
 };
 
 // One invocation on a line of first moves. Its first move's reply is the
@@ -234,16 +238,96 @@ const Result* Find(const Move& m, int32_t cutBound, int32_t childBound) {
   return nullptr;
 }
 
+// Forgets a search that no worker will run (or has run).
+void Drop(Task* task);
+
+// The searches waiting for a worker. The next one is a search that the
+// moves taken of its line wait for, if there is one, and otherwise the
+// first of the others; among each, the trunk's first, then its branches',
+// then theirs (each nesting rests on one guess more), and within those the
+// deepest level first (its answers settle the guesses above), then scan
+// order, then the order they were queued in. The searches waited for are
+// few, and named as such when a line stops at them (Urge); the others are
+// kept in order, so that handing one out does not go through them all.
+// A search no longer wanted is dropped when it comes up.
+class TaskQueue {
+ public:
+  TaskQueue() = default;
+  TaskQueue(const TaskQueue&) = delete;
+  TaskQueue& operator=(const TaskQueue&) = delete;
+  ~TaskQueue() {
+    for (Task* t : ordered_) delete t;
+  }
+
+  bool empty() const { return ordered_.empty(); }
+
+  // Queues t, whose rank holds its nesting, its level from the top and its
+  // move.
+  void Push(Task* t) {
+    t->rank[3] = pushed_++;
+    ordered_.insert(t);
+  }
+
+  // Names a queued search as one that its line may be waiting for.
+  void Urge(Task* t) {
+    if (t->urged || t->running || t->cancel.load()) return;
+    t->urged = true;
+    urged_.push_back(t);
+  }
+
+  // Takes out the next search, or nullptr when none is left.
+  Task* Pick() {
+    Task* best = nullptr;
+    for (size_t i = 0; i < urged_.size();) {
+      Task* t = urged_[i];
+      if (!WaitedFor(*t)) {
+        t->urged = false;
+        urged_[i] = urged_.back();
+        urged_.pop_back();
+        continue;
+      }
+      if (!best || t->rank < best->rank) best = t;
+      ++i;
+    }
+    if (best) {
+      Unurge(best);
+      ordered_.erase(best);
+      return best;
+    }
+    while (!ordered_.empty()) {
+      Task* t = *ordered_.begin();
+      ordered_.erase(ordered_.begin());
+      if (t->urged) Unurge(t);
+      if (!t->cancel.load()) return t;
+      Drop(t);
+    }
+    return nullptr;
+  }
+
+ private:
+  struct Earlier {
+    bool operator()(const Task* a, const Task* b) const { return a->rank < b->rank; }
+  };
+
+  static bool WaitedFor(const Task& t);
+
+  void Unurge(Task* t) {
+    t->urged = false;
+    urged_.erase(std::find(urged_.begin(), urged_.end(), t));
+  }
+
+  std::set<Task*, Earlier> ordered_;
+  std::vector<Task*> urged_;
+  int64_t pushed_ = 0;
+};
+
 // What every line of one search shares: the searches waiting for a worker,
 // the trial, and the board's size.
 struct LineContext {
   LineContext() = default;
   LineContext(const LineContext&) = delete;
   LineContext& operator=(const LineContext&) = delete;
-  ~LineContext() {
-    for (Task* t : queue) delete t;
-  }
-  std::vector<Task*> queue;
+  TaskQueue queue;
   CutTrial* trial = nullptr;
   int32_t n = 0;
   int32_t cellCount = 0;
@@ -433,7 +517,10 @@ class CutLine {
       const int32_t j = node.next;
       Move& move = node.moves[j];
       int32_t guess = 0;
-      if (!AnswerFor(level, j, move.answer, move.cut, guess)) return;
+      if (!AnswerFor(level, j, move.answer, move.cut, guess)) {
+        for (Task* t : move.inFlight) context_.queue.Urge(t);
+        return;
+      }
       const bool chain = j == 0 && level < last_;
       if (!chain && guess != kNoGuess && guess != node.best && context_.trial) ++context_.trial->takenAhead;
       node.leaves += move.answer.leaves;
@@ -507,9 +594,10 @@ class CutLine {
       }
     }
     Task* t = new Task{this, level, j, guess, GathersChildTests(level), {}, {}};
+    t->rank = {nesting_, -LevelFromTop(level), j, 0};
     PlanTakeUp(*t, m, node.childBound);
     m.inFlight.push_back(t);
-    context_.queue.push_back(t);
+    context_.queue.Push(t);
     return true;
   }
 
@@ -617,33 +705,12 @@ void Drop(Task* task) {
   delete task;
 }
 
-// The next piece of work: one that the moves taken of its line wait for,
-// then the others; among each, the trunk's first, then its branches', then
-// theirs (each nesting rests on one guess more), and within those the
-// deepest level first (its answers settle the guesses above) and scan
-// order. Work that is no longer wanted is dropped here.
-Task* Pick(std::vector<Task*>& tasks) {
-  for (size_t i = 0; i < tasks.size();) {
-    if (tasks[i]->cancel.load()) {
-      Drop(tasks[i]);
-      tasks.erase(tasks.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
-    }
-  }
-  if (tasks.empty()) return nullptr;
-  size_t pick = 0;
-  auto rank = [&](const Task* t) {
-    const Node& node = t->line->nodes()[t->level];
-    const bool waitedFor = node.next == t->move && node.best == t->guess;
-    return std::array<int64_t, 4>{waitedFor ? 0 : 1, t->line->Nesting(), -t->line->LevelFromTop(t->level),
-                                  t->move};
-  };
-  for (size_t i = 1; i < tasks.size(); ++i)
-    if (rank(tasks[i]) < rank(tasks[pick])) pick = i;
-  Task* t = tasks[pick];
-  tasks.erase(tasks.begin() + static_cast<std::ptrdiff_t>(pick));
-  return t;
+// A search that the moves taken of its line wait for: the next move of its
+// level, with the level's best so far.
+bool TaskQueue::WaitedFor(const Task& t) {
+  if (t.running || t.cancel.load()) return false;
+  const Node& node = t.line->nodes()[t.level];
+  return node.next == t.move && node.best == t.guess;
 }
 
 // The threads around the trunk: the workers search what the lines plan, the
@@ -673,7 +740,7 @@ class CutDriver {
     for (;;) {
       wake_.wait(lock, [&] { return line_.finished() || Stopped() || !context_.queue.empty(); });
       if (line_.finished() || Stopped()) return;
-      Task* task = Pick(context_.queue);
+      Task* task = context_.queue.Pick();
       if (!task) continue;
       task->running = true;
       CountRunning(+1);
@@ -702,7 +769,7 @@ class CutDriver {
       const SearchAnswer answer = both ? kernel_.CutBoth(q, &pacer, nullptr, &steps, takeUp)
                                        : kernel_.CutInterval(q, &pacer, nullptr);
 
-      lock.lock();
+      LockBriefly(lock);
       CountRunning(-1);
       if (trial_) trial_->leavesSearched += answer.leaves - takenUp;
       Move& owner = task->line->nodes()[task->level].moves[task->move];

@@ -194,6 +194,23 @@ void ParallelFor(int32_t threads, int32_t count, const std::function<void(int32_
   for (WorkerThread& t : pool) t.Join();
 }
 
+void LockBriefly(std::unique_lock<std::mutex>& lock) {
+  // About as long as a sleeping thread takes to wake; the clock is read
+  // once every few tries.
+  constexpr auto kTrying = std::chrono::microseconds(50);
+  constexpr int kTriesPerClockRead = 16;
+  const auto start = std::chrono::steady_clock::now();
+  do {
+    for (int i = 0; i < kTriesPerClockRead; ++i) {
+      if (lock.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+  } while (std::chrono::steady_clock::now() - start < kTrying);
+  lock.lock();
+}
+
 bool PumpPacer(Pacer* pacer) {
   for (uint32_t i = 0; i < Pacer::kNodesPerClockRead; ++i)
     if (pacer->TickStopped()) return true;

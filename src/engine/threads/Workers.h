@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "engine/Engine.h"
@@ -37,6 +38,12 @@ void ParallelFor(int32_t threads, int32_t count, const std::function<void(int32_
 // going: one reading of the pacer's clock, which lets the host's events run
 // when the interval has passed. True when the search must stop.
 bool PumpPacer(Pacer* pacer);
+
+// Takes a lock that other threads hold only for a few microseconds at a
+// time: it tries for a while before it sleeps on it. A thread that sleeps
+// on a lock wakes up late, tens of microseconds after the lock came free
+// on a virtual machine, which is more than the holder kept it.
+void LockBriefly(std::unique_lock<std::mutex>& lock);
 
 struct WorkerDone;
 
