@@ -1,4 +1,5 @@
-// The full search over threads (std::thread through ParallelFor).
+// The full search over threads (the engine's kept threads, through
+// ParallelFor).
 //
 // The leaf count is a plain sum over subtrees: the top plies are expanded
 // here on the 400-byte board, by the rules, until there are enough subtrees

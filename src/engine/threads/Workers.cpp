@@ -195,6 +195,7 @@ void ParallelFor(int32_t threads, int32_t count, const std::function<void(int32_
 }
 
 void LockBriefly(std::unique_lock<std::mutex>& lock) {
+  if (lock.try_lock()) return;  // most of the time: no clock read
   // About as long as a sleeping thread takes to wake; the clock is read
   // once every few tries.
   constexpr auto kTrying = std::chrono::microseconds(50);
