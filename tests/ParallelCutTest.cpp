@@ -355,6 +355,60 @@ TEST(CutBoth, StepsGiveTheAnswerAtEveryCutBoundInTheirRange) {
   EXPECT_GE(stepped, 100);
 }
 
+// A cut search made to unwind after a few of its pacer's reads says how far
+// it had got on its line of first moves: every level above the last one
+// under way was at its first move, and the moves finished at the last one
+// made the answer that a search of that level's invocation had after them
+// (its steps, CutBoth). A search that ends records no level and is the
+// plain kernel's.
+TEST(CutReaching, RecordsTheMovesFinishedOnItsLineOfFirstMoves) {
+  int unwound = 0, belowTop = 0, ended = 0;
+  for (const Case& c : ThreadedCases()) {
+    const SubtreeKernel* kernel = FastKernelFor(c.board.n);
+    for (uint32_t reads : {1u, 4u, 16u}) {
+      test::FlagHost host;
+      Pacer pacer = Pacer::AskingEveryRead(&host);
+      pacer.Limit(reads);
+      LineReached reached;
+      reached.levels = 99;  // overwritten
+      const SearchAnswer a = kernel->CutReaching(Question(c), &pacer, nullptr, &reached);
+      if (!pacer.overBudget()) {
+        ASSERT_EQ(a, KernelCut(c, c.depth, c.childBound)) << Describe(c);
+        ASSERT_EQ(reached.levels, 0) << Describe(c);
+        ++ended;
+        continue;
+      }
+      ASSERT_GT(reached.levels, 0) << Describe(c) << reads << " reads";
+      // Down the line of first moves to the last level under way: every
+      // one above it still at its first move.
+      TestBoard board = c.board;
+      SubtreeQuestion q = Question(c);
+      const int32_t level = reached.levels - 1;
+      for (int32_t above = 0; above < level; ++above) {
+        ASSERT_EQ(reached.level[above].finished, 0) << Describe(c) << "level " << above;
+        const auto moves = LegalMoves(board, q.colour);
+        ASSERT_FALSE(moves.empty()) << Describe(c);
+        PlaceStone(board.data(), board.n, q.colour, moves[0].first, moves[0].second);
+        q = q.Reply(board.data(), StartBest(q.colour));
+      }
+      const LineReached::Level& at = reached.level[level];
+      if (at.finished == 0) continue;  // unwound before a first move of the line ended
+      std::vector<CutStep> steps;
+      kernel->CutBoth(q, nullptr, nullptr, &steps, false);
+      ASSERT_LT(at.finished, static_cast<int32_t>(LegalMoves(board, q.colour).size())) << Describe(c);
+      ASSERT_LE(at.finished, static_cast<int32_t>(steps.size())) << Describe(c);
+      const SearchAnswer recorded{at.value, at.x, at.y, at.leaves};
+      EXPECT_EQ(recorded, steps[at.finished - 1].answer)
+          << Describe(c) << reads << " reads, level " << level << ", " << at.finished << " finished";
+      ++unwound;
+      belowTop += level > 0;
+    }
+  }
+  EXPECT_GE(unwound, 50);
+  EXPECT_GE(belowTop, 20) << "unwound below the first level";
+  EXPECT_GE(ended, 20);
+}
+
 // CutBoth taking up a scan with steps: from the steps of a search at one
 // cutBound, a search at a cutBound that stops the scan later (beyond the
 // steps' range) gives exactly what a new search there gives, steps and all,
@@ -591,6 +645,33 @@ TEST(ThreadedCut, SearchesAloneFirstThenBesideTheWorkers) {
     EXPECT_FALSE(host.offThread);
     EXPECT_FALSE(host.leavesWentBack);
   }
+}
+
+// When the calling thread leaves its search to the workers, the moves it
+// had finished on the line of first moves are taken as they stand: with
+// no worker beside it (one thread, the workers' road taken), the work it
+// leaves to them is smaller than the search by what it had done, and the
+// answer is the kernel's wherever it leaves.
+TEST(ThreadedCut, KeepsWhatTheCallingThreadFinishedAlone) {
+  int kept = 0;
+  int64_t searched = 0, counted = 0;
+  for (const Case& c : ThreadedCases()) {
+    const SearchAnswer kernel = KernelCut(c, c.depth, c.childBound);
+    for (uint32_t beside : {1u, 3u, 10u, 40u}) {
+      CutTrial trial;
+      trial.splitOnOneThread = true;
+      trial.aloneClockReads = 1;
+      trial.besideClockReads = beside;
+      const SearchAnswer a = Threaded(c, 1, nullptr, &trial);
+      ASSERT_EQ(a, kernel) << Describe(c) << "leaving after " << beside << " reads";
+      if (trial.searchedAlone || trial.takenFromAlone == 0) continue;
+      ++kept;
+      searched += trial.leavesSearched;
+      counted += a.leaves;
+    }
+  }
+  EXPECT_GE(kept, 50);
+  EXPECT_LT(searched, counted * 9 / 10) << "the workers searched what the calling thread had done";
 }
 
 // The engine command's cut search with no display: the same line whatever

@@ -80,6 +80,28 @@ struct CutStep {
   SearchAnswer answer;
 };
 
+// How far a cut search that was made to unwind (CutReaching) had got on its
+// line of first moves: the invocation asked, its first move's reply, that
+// one's and so on, one level each from the top. The first `levels` were
+// under way when the search unwound. Each gives the moves it had finished
+// in scan order, and the answer those made: its best so far, its choice
+// (-1, -1 for none) and their leaves. The last of them is where the search
+// was; those above it were still at their first move. Levels past kLevels
+// are not recorded. (Nothing here is set up before it is written: a search
+// that ends in microseconds must not pay for clearing it.)
+struct LineReached {
+  static constexpr int32_t kLevels = 32;
+  struct Level {
+    int32_t finished;
+    int32_t value;
+    int32_t x;
+    int32_t y;
+    int64_t leaves;
+  };
+  int32_t levels = 0;
+  Level level[kLevels];
+};
+
 // Records a stop test of colour's invocation at a move of this value into
 // [lo, hi]: narrows it to the cutBounds for which the test comes out the
 // same way (stopped or went on).
@@ -412,6 +434,11 @@ class SubtreeKernel {
   // that cannot take it up starts over, with the same answer.
   virtual SearchAnswer CutBoth(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown,
                                std::vector<CutStep>* steps, bool takeUp) const;
+  // Cut, which when the pacer makes it unwind records in reached how far it
+  // had got (LineReached); reached holds no level when it ends. The
+  // fallback records no level either way.
+  virtual SearchAnswer CutReaching(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown,
+                                   LineReached* reached) const;
 };
 
 }  // namespace reversi

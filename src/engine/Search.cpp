@@ -263,6 +263,12 @@ SearchAnswer SubtreeKernel::CutBoth(const SubtreeQuestion& q, Pacer* pacer, int6
   return a;
 }
 
+SearchAnswer SubtreeKernel::CutReaching(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown,
+                                        LineReached* reached) const {
+  if (reached) reached->levels = 0;
+  return Cut(q, pacer, shown);
+}
+
 void StoreSteps(const ScanStep* scan, int32_t count, int64_t leavesBefore, const SearchAnswer& answer,
                 bool append, std::vector<CutStep>& steps) {
   if (!append) steps.clear();

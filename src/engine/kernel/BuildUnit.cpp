@@ -126,6 +126,14 @@ class BitKernel final : public SubtreeKernel {
     return Run<bits::Variant::kRangeReply>(q, pacer, shown);
   }
 
+  SearchAnswer CutReaching(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown,
+                           LineReached* reached) const override {
+    // A board that Run cannot load is searched by the copy, which records
+    // no level.
+    if (reached) reached->levels = 0;
+    return Run<bits::Variant::kLine>(q, pacer, shown, nullptr, false, reached);
+  }
+
   SearchAnswer CutBoth(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown, std::vector<CutStep>* steps,
                        bool takeUp) const override {
     typename G::Pos p;
@@ -151,10 +159,12 @@ class BitKernel final : public SubtreeKernel {
 
   // The one search in the variant kV (kFull, kCut, kRangeReply or
   // kRangeBoth, the last two with the range of childBound measured, the
-  // last with that of cutBound too, and its steps when asked).
+  // last with that of cutBound too, and its steps when asked; or kLine,
+  // recording in reached where it was if it is made to unwind).
   template <bits::Variant kV>
   static SearchAnswer Run(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown,
-                          std::vector<CutStep>* steps = nullptr, bool takeUp = false) {
+                          std::vector<CutStep>* steps = nullptr, bool takeUp = false,
+                          LineReached* reached = nullptr) {
     typename G::Pos p;
     if (!Load(q, p)) return builds::SearchCopy(q, bits::Cuts(kV), pacer, shown);
     const int64_t start = shown ? *shown : 0;
@@ -164,6 +174,8 @@ class BitKernel final : public SubtreeKernel {
     run.leavesOut = shown ? shown : &unshown;
     run.pacer = pacer;
     run.cellCount = q.cellCount;
+    run.reached = reached;
+    run.lineDepth = q.depth;
     bits::BoundRange range;
     run.range = &range;
     bits::BoundRange ownRange;

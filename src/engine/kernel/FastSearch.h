@@ -50,6 +50,11 @@ enum class Variant {
   // those of kRangeTests. (The threaded search takes such an answer
   // wherever both of R's bounds lie in their ranges.)
   kRangeBoth,
+  // The plain cut search down its line of first moves (the invocation
+  // asked, its first move's reply, that one's ...): each of those, when the
+  // search is made to unwind, records how far its scan had got
+  // (SearchRun::reached). Every other reply is kCut.
+  kLine,
 };
 
 constexpr bool Cuts(Variant v) { return v != Variant::kFull; }
@@ -60,7 +65,7 @@ constexpr bool Records(Variant v) { return v == Variant::kRangeTests || v == Var
 // The variant of an invocation's replies.
 constexpr Variant ReplyVariant(Variant v) {
   return v == Variant::kRangeReply || v == Variant::kRangeBoth ? Variant::kRangeTests
-         : v == Variant::kRangeTests                           ? Variant::kCut
+         : v == Variant::kRangeTests || v == Variant::kLine    ? Variant::kCut
                                                                : v;
 }
 
@@ -91,6 +96,10 @@ struct SearchRun {
   int resumeCell = -1;
   int64_t resumeLeaves = 0;
   bool resumed = false;
+  // Where kLine invocations record how far they had got, by their depth
+  // below lineDepth, the depth asked.
+  LineReached* reached = nullptr;
+  int32_t lineDepth = 0;
 };
 
 // The side to move as a stone, for the engine's helpers of Engine.h, which
@@ -346,6 +355,21 @@ bool AllLeaves(const typename G::Pos& p, int32_t depth) {
 template <class G>
 constexpr int32_t kValueLimit = (kStoneWeight + kEdgeBonus + kCornerBonus) * G::kCells + kFullBoardBonus + 1;
 
+// A kLine invocation made to unwind: its finished moves and their answer.
+template <class G>
+void Reached(SearchRun& run, int32_t depth, int32_t finished, int32_t best, int chosen, int64_t leaves) {
+  const int32_t level = run.lineDepth - depth;
+  if (!run.reached || level >= LineReached::kLevels) return;
+  // The deepest level records first, as the search unwinds.
+  if (level >= run.reached->levels) run.reached->levels = level + 1;
+  LineReached::Level& l = run.reached->level[level];
+  l.finished = finished;
+  l.value = best;
+  l.x = chosen < 0 ? -1 : G::CellX(chosen);
+  l.y = chosen < 0 ? -1 : G::CellY(chosen);
+  l.leaves = leaves;
+}
+
 // One invocation: the side to move is black when kBlack. bestCell is the
 // chosen cell's bit index or -1. In the full search the bounds are unused.
 //
@@ -357,7 +381,7 @@ constexpr int32_t kValueLimit = (kStoneWeight + kEdgeBonus + kCornerBonus) * G::
 template <class G, Variant kV, bool kBlack>
 int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int& bestCell, int32_t cutBound,
                    int32_t childBound) {
-  constexpr Variant kLeaves = kV == Variant::kRangeReply ? Variant::kCut : kV;
+  constexpr Variant kLeaves = kV == Variant::kRangeReply || kV == Variant::kLine ? Variant::kCut : kV;
   constexpr Variant kReplies = ReplyVariant(kV);
   if (AllLeaves<G>(p, depth)) return LeafNode<G, kLeaves, kBlack>(run, p, bestCell, cutBound);
   int32_t best = kStart<kBlack>;
@@ -378,7 +402,12 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
       run.resumed = true;
     }
   }
-  const bool neverStops = kV == Variant::kCut && G::kSize > 8 &&
+  // kLine: the moves finished, and the leaves when it was entered and
+  // when the move under way began.
+  [[maybe_unused]] int32_t finished = 0;
+  [[maybe_unused]] const int64_t entered = run.leaves;
+  [[maybe_unused]] int64_t began = 0;
+  const bool neverStops = (kV == Variant::kCut || kV == Variant::kLine) && G::kSize > 8 &&
                           (kBlack ? cutBound <= -kValueLimit<G> : cutBound >= kValueLimit<G>);
   for (typename G::Cursor it(moves); it.More(); it.Advance()) {
     if constexpr (kV == Variant::kRangeBoth) {
@@ -388,6 +417,7 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
       }
     }
     const int cell = it.Cell();
+    if constexpr (kV == Variant::kLine) began = run.leaves;
     typename G::Pos child;
     // PlayChild, written out (see ValueAfter).
     const int32_t gain = G::Play(p, cell, child);
@@ -403,10 +433,19 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
       // enough. (From the starting best, enough is beyond every gain.)
       const int32_t enough = !neverStops ? INT32_MAX : kBlack ? child.value - best : best - child.value;
       value = LeafNode<G, kReplies, !kBlack>(run, child, reply, childBound, enough, best);
+    } else if constexpr (kV == Variant::kLine) {
+      // The first move's reply is the next invocation of the line.
+      value = finished == 0
+                  ? SearchNode<G, Variant::kLine, !kBlack>(run, child, depth - 1, reply, childBound, best)
+                  : SearchNode<G, kReplies, !kBlack>(run, child, depth - 1, reply, childBound, best);
     } else {
       value = SearchNode<G, kReplies, !kBlack>(run, child, depth - 1, reply, childBound, best);
     }
-    if (run.stopped) break;
+    if (run.stopped) {
+      if constexpr (kV == Variant::kLine) Reached<G>(run, depth, finished, best, chosen, began - entered);
+      break;
+    }
+    if constexpr (kV == Variant::kLine) ++finished;
     // Only a reply that chose a move makes this move eligible.
     if (reply != -1 && Better<kBlack>(value, best)) {
       best = value;

@@ -441,6 +441,42 @@ class CutLine {
     }
   }
 
+  // Takes what a search of the trunk's question on one thread had finished
+  // when it was made to leave off (LineReached), where the trunk has not
+  // got that far: the moves finished at the level where it was. They
+  // were searched with the bounds the trunk takes them with, so their
+  // answer is exact; the levels below that one searched its first move,
+  // and are done with. Gives the number of moves taken.
+  int32_t TakeReached(const LineReached& reached) {
+    if (branch_ || !live()) return 0;
+    const int32_t level = reached.levels - 1;
+    if (level < 0 || level > last_) return 0;
+    const LineReached::Level& at = reached.level[level];
+    Node& node = nodes_[level];
+    const int32_t finished = at.finished;
+    if (finished == 0 || node.done || node.next >= finished) return 0;
+    for (int32_t below = level + 1; below <= last_; ++below) {
+      for (Move& m : nodes_[below].moves) CancelSearches(m);
+      nodes_[below].done = true;
+    }
+    node.chosen = -1;
+    for (int32_t j = 0; j < finished; ++j) {
+      Move& m = node.moves[j];
+      CancelSearches(m);
+      m.taken = true;
+      if (m.x == at.x && m.y == at.y) node.chosen = j;
+    }
+    node.next = finished;
+    node.best = at.value;
+    node.leaves = at.leaves;
+    // Every level above is still at its first move, so nothing else of the
+    // line is counted.
+    committed_.store(at.leaves, std::memory_order_relaxed);
+    node.takenLeaves = at.leaves;
+    Advance();
+    return finished;
+  }
+
   // After a search of the line's has come in: the line and every line it
   // is a branch of go on, each with what the one below now has or expects.
   void AdvanceUp() {
@@ -811,7 +847,9 @@ class CutDriver {
   // on it beside it; after the second spell it leaves its search and joins
   // them (or, with a pacer, keeps the host going for them). The answer is
   // whichever ends first; both are exact. searchedAlone says whether it is
-  // the calling thread's.
+  // the calling thread's. When it leaves, the moves it had finished on the
+  // line of first moves are handed to the trunk, so that its time is not
+  // lost.
   SearchAnswer AloneFirst(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown, Spell first, Spell second,
                           bool& searchedAlone) {
     const int64_t before = shown ? *shown : 0;
@@ -840,7 +878,8 @@ class CutDriver {
     };
     Arm(paced, first, &start);
     int64_t leaves = 0;  // shown only if the answer is this search's
-    const SearchAnswer alone = kernel_.Cut(q, &paced, &leaves);
+    LineReached reached;
+    const SearchAnswer alone = kernel_.CutReaching(q, &paced, &leaves, &reached);
     const bool over = paced.overBudget();
     paced.Unlimit();
     searchedAlone = !over && (pacer || !own.stopped());
@@ -852,6 +891,7 @@ class CutDriver {
       if (shown) *shown = before + leaves;
       return alone;
     }
+    TakeReached(reached);
     if (pacer)
       WaitDone(pacer, shown, before);
     else
@@ -908,6 +948,15 @@ class CutDriver {
       lock.lock();
       if (stop) StopLocked();
     }
+  }
+
+  // Hands the trunk what the calling thread's own search had finished.
+  void TakeReached(const LineReached& reached) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int32_t taken = line_.TakeReached(reached);
+    if (trial_) trial_->takenFromAlone += taken;
+    if (line_.finished()) done_.store(true, std::memory_order_relaxed);
+    wake_.notify_all();
   }
 
   // The answer of the first level, once it is done.

@@ -118,6 +118,7 @@ struct CutTrial {
   uint32_t besideClockReads = 0;
   bool aloneTimed = false;
   bool searchedAlone = false;
+  int64_t takenFromAlone = 0;  // moves of the line that the calling thread left finished
   int64_t branches = 0;        // later moves searched as branches
   int64_t nestedBranches = 0;  // of them, in branches
   int64_t aimedAgain = 0;      // branches aimed at another guess
