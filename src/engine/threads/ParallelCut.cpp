@@ -1017,10 +1017,12 @@ class CutDriver {
 // them faster alone. So the calling thread first searches alone, for up to
 // kAlone with no thread started, then for up to kBeside more with the
 // workers started beside it (CutDriver::AloneFirst); a search that outlasts
-// both is left to the workers. A long search loses the calling thread's
-// first milliseconds, a search of a few milliseconds runs as on one thread.
+// both is left to the workers, with the moves that the calling thread had
+// finished on the line of first moves. A search of a few milliseconds runs
+// as on one thread. (With 15 ms beside, searches of 20 to 60 ms on 2
+// threads took 0.88 to 0.94 of one thread's time, with 5 ms 0.76 to 0.78.)
 constexpr std::chrono::milliseconds kAlone{3};
-constexpr std::chrono::milliseconds kBeside{15};
+constexpr std::chrono::milliseconds kBeside{5};
 
 }  // namespace
 
