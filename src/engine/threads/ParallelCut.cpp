@@ -446,7 +446,10 @@ class CutLine {
   // got that far: the moves finished at the level where it was. They
   // were searched with the bounds the trunk takes them with, so their
   // answer is exact; the levels below that one searched its first move,
-  // and are done with. Gives the number of moves taken.
+  // and are done with. Only the level's answer after them is known, not
+  // each move's (Move::answer stays unset: WaitTaken, which reads it, is
+  // the look-ahead's, which takes nothing this way). Gives the number of
+  // moves taken.
   int32_t TakeReached(const LineReached& reached) {
     if (branch_ || !live()) return 0;
     const int32_t level = reached.levels - 1;
