@@ -244,7 +244,10 @@ int main(int argc, char** argv) {
       if (r == 0 || b.seconds < all.seconds) all = b;
     }
     const double counted = static_cast<double>(all.answer.leaves);
-    const double searched = all.trial.leavesSearched > 0 ? all.trial.leavesSearched / counted : 1.0;
+    const double searched =
+        all.trial.leavesSearched > 0
+            ? static_cast<double>(all.trial.leavesSearched + all.trial.callerLeaves) / counted
+            : 1.0;
     const double underfull = all.trial.seconds > 0 ? all.trial.underfullSeconds / all.trial.seconds : 0.0;
     std::printf("%-14s %5d %12lld %8.3fs %8.3fs %5.2fx %9.2f %8.0f%%\n", row.name, row.depth,
                 static_cast<long long>(all.answer.leaves), one.seconds, all.seconds,

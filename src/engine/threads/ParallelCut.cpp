@@ -872,6 +872,7 @@ class CutDriver {
     } beside{q, pacer ? threads_ : threads_ - 1, paced, second, [] { return true; }, {}, false};
     const std::function<bool()> start = [this, &beside] {
       if (!Build(beside.q)) return false;  // nothing to split: on alone to the end
+      CallerRunning(+1);
       const int32_t workers = beside.workers;
       beside.team =
           WorkerThread([this, workers] { ParallelFor(workers, workers, [this](int32_t) { Work(); }); });
@@ -894,6 +895,8 @@ class CutDriver {
       if (shown) *shown = before + leaves;
       return alone;
     }
+    if (beside.started) CallerRunning(-1);
+    if (trial_) trial_->callerLeaves = alone.leaves;
     TakeReached(reached);
     if (pacer)
       WaitDone(pacer, shown, before);
@@ -960,6 +963,13 @@ class CutDriver {
     if (trial_) trial_->takenFromAlone += taken;
     if (line_.finished()) done_.store(true, std::memory_order_relaxed);
     wake_.notify_all();
+  }
+
+  // The calling thread's own search counts as one running beside the
+  // workers' (for the trial's record).
+  void CallerRunning(int32_t change) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    CountRunning(change);
   }
 
   // The answer of the first level, once it is done.
