@@ -379,6 +379,14 @@ TEST(CutReaching, RecordsTheMovesFinishedOnItsLineOfFirstMoves) {
         continue;
       }
       ASSERT_GT(reached.levels, 0) << Describe(c) << reads << " reads";
+      // What it showed as it went, when it was made to unwind: moves worth
+      // taking exactly where it then recorded them, and none otherwise.
+      if (reached.deepestFinished > 0) {
+        EXPECT_EQ(reached.deepest, reached.levels - 1) << Describe(c) << reads << " reads";
+        EXPECT_EQ(reached.deepestFinished, reached.level[reached.levels - 1].finished) << Describe(c);
+      } else {
+        EXPECT_EQ(reached.level[reached.levels - 1].finished, 0) << Describe(c) << reads << " reads";
+      }
       // Down the line of first moves to the last level under way: every
       // one above it still at its first move.
       TestBoard board = c.board;
@@ -651,7 +659,9 @@ TEST(ThreadedCut, SearchesAloneFirstThenBesideTheWorkers) {
 // had finished on the line of first moves are taken as they stand: with
 // no worker beside it (one thread, the workers' road taken), the work it
 // leaves to them is smaller than the search by what it had done, and the
-// answer is the kernel's wherever it leaves.
+// answer is the kernel's wherever it leaves. It does not leave while it is
+// inside a first move that the trunk could not take (below the trunk's
+// last level, or a level just entered).
 TEST(ThreadedCut, KeepsWhatTheCallingThreadFinishedAlone) {
   int kept = 0;
   int64_t searched = 0, counted = 0;
@@ -664,7 +674,9 @@ TEST(ThreadedCut, KeepsWhatTheCallingThreadFinishedAlone) {
       trial.besideClockReads = beside;
       const SearchAnswer a = Threaded(c, 1, nullptr, &trial);
       ASSERT_EQ(a, kernel) << Describe(c) << "leaving after " << beside << " reads";
-      if (trial.searchedAlone || trial.takenFromAlone == 0) continue;
+      if (trial.searchedAlone) continue;
+      // It leaves only once the trunk can take something of its search.
+      EXPECT_GT(trial.takenFromAlone, 0) << Describe(c) << "leaving after " << beside << " reads";
       ++kept;
       searched += trial.leavesSearched;
       counted += a.leaves;

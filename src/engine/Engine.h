@@ -89,6 +89,14 @@ struct CutStep {
 // was; those above it were still at their first move. Levels past kLevels
 // are not recorded. (Nothing here is set up before it is written: a search
 // that ends in microseconds must not pay for clearing it.)
+//
+// While the search goes on, `deepest` is the deepest level under way and
+// `deepestFinished` the moves it has finished so far, so that whoever may
+// make it unwind (the pacer's limit, on the searching thread) can see first
+// whether the moves finished would be worth anything: they are when
+// `deepestFinished` is above zero, and they are the moves that the search
+// will record there when it unwinds. deepest is -1 until the search is
+// under way on its line, and stays -1 in the fallback.
 struct LineReached {
   static constexpr int32_t kLevels = 32;
   struct Level {
@@ -99,6 +107,8 @@ struct LineReached {
     int64_t leaves;
   };
   int32_t levels = 0;
+  int32_t deepest = -1;
+  int32_t deepestFinished = 0;
   Level level[kLevels];
 };
 

@@ -370,6 +370,15 @@ void Reached(SearchRun& run, int32_t depth, int32_t finished, int32_t best, int 
   l.leaves = leaves;
 }
 
+// A kLine invocation is the deepest one of the line under way, with this
+// many moves finished: it has just been entered, or the reply of its move
+// (the line's next level, when it was the first) has just returned.
+inline void UnderWay(SearchRun& run, int32_t depth, int32_t finished) {
+  if (!run.reached) return;
+  run.reached->deepest = run.lineDepth - depth;
+  run.reached->deepestFinished = finished;
+}
+
 // One invocation: the side to move is black when kBlack. bestCell is the
 // chosen cell's bit index or -1. In the full search the bounds are unused.
 //
@@ -386,6 +395,7 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
   if (AllLeaves<G>(p, depth)) return LeafNode<G, kLeaves, kBlack>(run, p, bestCell, cutBound);
   int32_t best = kStart<kBlack>;
   bestCell = -1;
+  if constexpr (kV == Variant::kLine) UnderWay(run, depth, 0);
   if (!TickGoesOn(run)) return best;
   const typename G::Bits moves = G::Moves(p);
   [[maybe_unused]] int64_t count = 0;
@@ -445,7 +455,7 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
       if constexpr (kV == Variant::kLine) Reached<G>(run, depth, finished, best, chosen, began - entered);
       break;
     }
-    if constexpr (kV == Variant::kLine) ++finished;
+    if constexpr (kV == Variant::kLine) UnderWay(run, depth, ++finished);
     // Only a reply that chose a move makes this move eligible.
     if (reply != -1 && Better<kBlack>(value, best)) {
       best = value;

@@ -373,6 +373,7 @@ class CutLine {
   }
 
   std::vector<Node>& nodes() { return nodes_; }
+  int32_t LastLevel() const { return last_; }
   bool finished() const { return finished_; }
   bool live() const { return !finished_ && !cancelled_; }
   // Whether the line is under way for these bounds of its first level.
@@ -859,6 +860,7 @@ class CutDriver {
     TaskHost done(done_, stop_);  // the workers' answer is in
     Pacer own = Pacer::AskingEveryRead(&done);
     Pacer& paced = pacer ? *pacer : own;
+    LineReached reached;
     // What the end of the first spell needs, behind one pointer, so that
     // making `start` takes no memory: most searches end before it is called.
     struct Beside {
@@ -866,10 +868,21 @@ class CutDriver {
       const int32_t workers;
       Pacer& paced;
       const Spell second;
-      const std::function<bool()> leave;
+      std::function<bool()> leave;
       WorkerThread team;
       bool started;
-    } beside{q, pacer ? threads_ : threads_ - 1, paced, second, [] { return true; }, {}, false};
+    } beside{q, pacer ? threads_ : threads_ - 1, paced, second, {}, {}, false};
+    // Leaving would throw the search away while it is inside the first
+    // move of the trunk's last level (or deeper still), or has only just
+    // entered a level: nothing it has finished could be taken. It then goes
+    // on beside the workers for another spell.
+    beside.leave = [this, &reached, &beside] {
+      const int32_t at = reached.deepest;
+      if (at < 0 || (at <= line_.LastLevel() && at < LineReached::kLevels && reached.deepestFinished > 0))
+        return true;
+      Arm(beside.paced, beside.second, &beside.leave);
+      return false;
+    };
     const std::function<bool()> start = [this, &beside] {
       if (!Build(beside.q)) return false;  // nothing to split: on alone to the end
       CallerRunning(+1);
@@ -882,7 +895,6 @@ class CutDriver {
     };
     Arm(paced, first, &start);
     int64_t leaves = 0;  // shown only if the answer is this search's
-    LineReached reached;
     const SearchAnswer alone = kernel_.CutReaching(q, &paced, &leaves, &reached);
     const bool over = paced.overBudget();
     paced.Unlimit();
