@@ -847,13 +847,13 @@ class CutDriver {
   };
 
   // The calling thread searches the whole question alone. If it is still
-  // at it after the first spell, the line is laid out and the workers start
-  // on it beside it; after the second spell it leaves its search and joins
-  // them (or, with a pacer, keeps the host going for them). The answer is
+  // at it after the first spell, the workers start beside it and lay out
+  // the line; after the second spell it leaves its search and joins them
+  // (or, with a pacer, keeps the host going for them). The answer is
   // whichever ends first; both are exact. searchedAlone says whether it is
   // the calling thread's. When it leaves, the moves it had finished on the
   // line of first moves are handed to the trunk, so that its time is not
-  // lost.
+  // lost; until it has some that the trunk can take, it goes on.
   SearchAnswer AloneFirst(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown, Spell first, Spell second,
                           bool& searchedAlone) {
     const int64_t before = shown ? *shown : 0;
@@ -877,18 +877,23 @@ class CutDriver {
     // entered a level: nothing it has finished could be taken. It then goes
     // on beside the workers for another spell.
     beside.leave = [this, &reached, &beside] {
+      const int32_t last = AwaitLayOut();
+      if (last < 0) return false;  // nothing to split: on alone to the end
       const int32_t at = reached.deepest;
-      if (at < 0 || (at <= line_.LastLevel() && at < LineReached::kLevels && reached.deepestFinished > 0))
-        return true;
+      if (at < 0 || (at <= last && at < LineReached::kLevels && reached.deepestFinished > 0)) return true;
       Arm(beside.paced, beside.second, &beside.leave);
       return false;
     };
+    // The line is laid out by the first worker, not here: on a long line
+    // with many branches that takes milliseconds, which the calling
+    // thread's own search would lose.
     const std::function<bool()> start = [this, &beside] {
-      if (!Build(beside.q)) return false;  // nothing to split: on alone to the end
-      CallerRunning(+1);
       const int32_t workers = beside.workers;
-      beside.team =
-          WorkerThread([this, workers] { ParallelFor(workers, workers, [this](int32_t) { Work(); }); });
+      const SubtreeQuestion& asked = beside.q;
+      beside.team = WorkerThread([this, workers, &asked] {
+        if (!LayOutBeside(asked)) return;
+        ParallelFor(workers, workers, [this](int32_t) { Work(); });
+      });
       beside.started = true;
       Arm(beside.paced, beside.second, &beside.leave);
       return false;
@@ -907,7 +912,7 @@ class CutDriver {
       if (shown) *shown = before + leaves;
       return alone;
     }
-    if (beside.started) CallerRunning(-1);
+    CallerLeft();
     if (trial_) trial_->callerLeaves = alone.leaves;
     TakeReached(reached);
     if (pacer)
@@ -968,6 +973,25 @@ class CutDriver {
     }
   }
 
+  // Lays out the line of first moves for a search that the calling thread
+  // is still at, which from then on counts as one running beside the
+  // workers (for the trial's record); false when there is nothing to split.
+  bool LayOutBeside(const SubtreeQuestion& q) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    layOut_ = line_.LayOut(q) ? LayOut::kDone : LayOut::kNothingToSplit;
+    if (layOut_ == LayOut::kDone) CountRunning(+1);
+    wake_.notify_all();
+    return layOut_ == LayOut::kDone;
+  }
+
+  // Waits until LayOutBeside is through; the trunk's last level, or -1 when
+  // there was nothing to split.
+  int32_t AwaitLayOut() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait(lock, [&] { return layOut_ != LayOut::kPending; });
+    return layOut_ == LayOut::kDone ? line_.LastLevel() : -1;
+  }
+
   // Hands the trunk what the calling thread's own search had finished.
   void TakeReached(const LineReached& reached) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -977,11 +1001,10 @@ class CutDriver {
     wake_.notify_all();
   }
 
-  // The calling thread's own search counts as one running beside the
-  // workers' (for the trial's record).
-  void CallerRunning(int32_t change) {
+  // The calling thread has left its search (see LayOutBeside).
+  void CallerLeft() {
     std::lock_guard<std::mutex> lock(mutex_);
-    CountRunning(change);
+    CountRunning(-1);
   }
 
   // The answer of the first level, once it is done.
@@ -1028,6 +1051,10 @@ class CutDriver {
   LineContext context_;
   CutLine line_;
   CutTrial* const trial_;
+  // Whether the line is laid out yet, when the calling thread searches
+  // first (AloneFirst).
+  enum class LayOut { kPending, kDone, kNothingToSplit };
+  LayOut layOut_ = LayOut::kPending;
   int32_t running_ = 0;
   bool timing_ = false;
   std::chrono::steady_clock::time_point lastChange_;
@@ -1043,9 +1070,10 @@ class CutDriver {
 // kAlone with no thread started, then for up to kBeside more with the
 // workers started beside it (CutDriver::AloneFirst); a search that outlasts
 // both is left to the workers, with the moves that the calling thread had
-// finished on the line of first moves. A search of a few milliseconds runs
-// as on one thread. (With 15 ms beside, searches of 20 to 60 ms on 2
-// threads took 0.88 to 0.94 of one thread's time, with 5 ms 0.76 to 0.78.)
+// finished on the line of first moves (once it has some that the trunk
+// can take). A search of a few milliseconds runs as on one thread. (With
+// 15 ms beside, searches of 20 to 60 ms on 2 threads took 0.88 to 0.94 of
+// one thread's time, with 5 ms 0.76 to 0.78.)
 constexpr std::chrono::milliseconds kAlone{3};
 constexpr std::chrono::milliseconds kBeside{5};
 
