@@ -14,6 +14,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
@@ -31,6 +33,10 @@
 
 namespace reversi {
 namespace {
+
+// Every allocation of this test program, counted (see the replacement of
+// operator new at the end).
+std::atomic<int64_t> allocations{0};
 
 using test::Empties;
 using test::LegalMoves;
@@ -722,5 +728,33 @@ TEST(ThreadedCut, StopEndsEveryWorker) {
   EXPECT_EQ(CountWorkers().live, 0);
 }
 
+// A search that ends within the calling thread's first spell alone, as
+// most do, takes no memory: nothing that only the workers need is made
+// before the spell ends. (The trial's spell is longer than the search, so
+// the run is the same on any machine.)
+TEST(ThreadedCut, SearchEndingInTheFirstSpellTakesNoMemory) {
+  const Case c = DeepCase(5);
+  const SubtreeKernel* kernel = FastKernelFor(8);
+  const SearchAnswer expected = KernelCut(c, c.depth, c.childBound);
+  for (int32_t threads : {2, 8}) {
+    CutTrial trial;
+    trial.aloneClockReads = 1u << 30;
+    trial.besideClockReads = 1;
+    const int64_t before = allocations.load();
+    const SearchAnswer a = ThreadedCut(*kernel, Question(c), threads, nullptr, nullptr, &trial);
+    EXPECT_EQ(allocations.load(), before) << threads << " threads";
+    EXPECT_EQ(a, expected);
+    EXPECT_TRUE(trial.searchedAlone);
+  }
+}
+
 }  // namespace
 }  // namespace reversi
+
+void* operator new(std::size_t size) {
+  ++reversi::allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }

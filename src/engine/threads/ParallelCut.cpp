@@ -861,26 +861,30 @@ class CutDriver {
     Pacer own = Pacer::AskingEveryRead(&done);
     Pacer& paced = pacer ? *pacer : own;
     LineReached reached;
-    // What the end of the first spell needs, behind one pointer, so that
-    // making `start` takes no memory: most searches end before it is called.
+    // What the ends of the spells need, behind one pointer, so that making
+    // `start` and `leave` takes no memory (each holds two pointers, which a
+    // std::function keeps in itself): most searches end before either is
+    // called.
     struct Beside {
       const SubtreeQuestion& q;
       const int32_t workers;
       Pacer& paced;
       const Spell second;
+      const LineReached& reached;
       std::function<bool()> leave;
       WorkerThread team;
       bool started;
-    } beside{q, pacer ? threads_ : threads_ - 1, paced, second, {}, {}, false};
+    } beside{q, pacer ? threads_ : threads_ - 1, paced, second, reached, {}, {}, false};
     // Leaving would throw the search away while it is inside the first
     // move of the trunk's last level (or deeper still), or has only just
     // entered a level: nothing it has finished could be taken. It then goes
     // on beside the workers for another spell.
-    beside.leave = [this, &reached, &beside] {
+    beside.leave = [this, &beside] {
       const int32_t last = AwaitLayOut();
       if (last < 0) return false;  // nothing to split: on alone to the end
-      const int32_t at = reached.deepest;
-      if (at < 0 || (at <= last && at < LineReached::kLevels && reached.deepestFinished > 0)) return true;
+      const int32_t at = beside.reached.deepest;
+      if (at < 0 || (at <= last && at < LineReached::kLevels && beside.reached.deepestFinished > 0))
+        return true;
       Arm(beside.paced, beside.second, &beside.leave);
       return false;
     };
