@@ -14,14 +14,13 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "CountedAllocations.h"
 #include "TestAnswers.h"
 #include "TestBoards.h"
 #include "TestHosts.h"
@@ -33,10 +32,6 @@
 
 namespace reversi {
 namespace {
-
-// Every allocation of this test program, counted (see the replacement of
-// operator new at the end).
-std::atomic<int64_t> allocations{0};
 
 using test::Empties;
 using test::LegalMoves;
@@ -740,9 +735,9 @@ TEST(ThreadedCut, SearchEndingInTheFirstSpellTakesNoMemory) {
     CutTrial trial;
     trial.aloneClockReads = 1u << 30;
     trial.besideClockReads = 1;
-    const int64_t before = allocations.load();
+    const int64_t before = test::Allocations();
     const SearchAnswer a = ThreadedCut(*kernel, Question(c), threads, nullptr, nullptr, &trial);
-    EXPECT_EQ(allocations.load(), before) << threads << " threads";
+    EXPECT_EQ(test::Allocations(), before) << threads << " threads";
     EXPECT_EQ(a, expected);
     EXPECT_TRUE(trial.searchedAlone);
   }
@@ -750,11 +745,3 @@ TEST(ThreadedCut, SearchEndingInTheFirstSpellTakesNoMemory) {
 
 }  // namespace
 }  // namespace reversi
-
-void* operator new(std::size_t size) {
-  ++reversi::allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }

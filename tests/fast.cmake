@@ -7,7 +7,8 @@ gtest_discover_tests(fast_kernel_test TEST_PREFIX fast. PROPERTIES LABELS kernel
 
 # The cut search on several threads, and the range of bounds its answers
 # searched ahead hold for.
-add_executable(parallel_cut_test ${CMAKE_CURRENT_SOURCE_DIR}/ParallelCutTest.cpp)
+add_executable(parallel_cut_test ${CMAKE_CURRENT_SOURCE_DIR}/ParallelCutTest.cpp
+                                 ${CMAKE_CURRENT_SOURCE_DIR}/CountedAllocations.cpp)
 target_link_libraries(parallel_cut_test PRIVATE reversi_enginecli reversi_engine reversi_testsupport
                       GTest::gtest_main)
 gtest_discover_tests(parallel_cut_test TEST_PREFIX fast. PROPERTIES LABELS kernel DISCOVERY_TIMEOUT 30)
