@@ -125,10 +125,11 @@ struct CutTrial {
   int64_t takenAhead = 0;      // answers taken with a bound other than the real best
   int64_t searchedAgain = 0;   // moves searched again, no answer ahead holding
   // Where the threads' time went: the leaves of every search of a move,
-  // taken or not, finished or not, and those of the calling thread's own
-  // search before it left it; the time from the first search handed out
-  // (or the calling thread's search beside the workers) to the end, and the
-  // part of it with fewer searches running than there are threads.
+  // taken or not, finished or not (leavesSearched), and those of the
+  // calling thread's own search before it left it (callerLeaves); the time
+  // from the first search handed out (or the calling thread's search beside
+  // the workers) to the end, and the part of it with fewer searches running
+  // than there are threads.
   int64_t leavesSearched = 0;
   int64_t callerLeaves = 0;
   double seconds = 0;
