@@ -52,7 +52,7 @@ struct Row {
 constexpr Row kRows[] = {
     {"8x8 start", 8, 0, 15},   {"8x8 mid", 8, 20, 11},    {"8x8 early-mid", 8, 14, 11},
     {"6x6 start", 6, 0, 15},   {"10x10 mid", 10, 30, 10}, {"14x14 mid", 14, 60, 8},
-    {"20x20 mid", 20, 120, 7},
+    {"20x20 mid", 20, 120, 7}, {"8x8 end", 8, 43, 16},
 };
 
 struct Run {

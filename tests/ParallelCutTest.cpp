@@ -263,6 +263,23 @@ TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
   EXPECT_GT(total.takenAhead, 20) << "answers taken with a bound other than the real best";
 }
 
+// Near the end of the game the searches handed out stay big enough to be
+// worth it: with 12 empty cells and depth 11, the line of first moves
+// stops where 8 are left, so no search of fewer than 7 empty cells goes to
+// a worker (split down to depth 5, it would hand out searches of 5).
+TEST(ThreadedCut, EndgameHandsOutNoSearchTooSmallToSplit) {
+  const Case c{test::FromRows({".WWB..W.", "WWW.BWW.", "BBBBBBBB", "BWWWB.BB", "BWBBWB.B", "BBWBWWBB",
+                               "BB.WWWB.", "B.WWWBB."}),
+               kBlack, 11, -kTopBound, kTopBound};
+  const SearchAnswer kernel = KernelCut(c, c.depth, c.childBound);
+  for (int32_t threads : {2, 8}) {
+    CutTrial trial;
+    EXPECT_EQ(Threaded(c, threads, nullptr, &trial), kernel) << threads << " threads";
+    EXPECT_GT(trial.handedOut, 0) << threads << " threads";
+    EXPECT_GE(trial.fewestEmpties, 7) << threads << " threads";
+  }
+}
+
 // Small searches for the tests of CutBoth: positions of random games on
 // every size, at depths from minDepth to 4, with both bounds from -30 to
 // 30, of at most 20,000 leaves.

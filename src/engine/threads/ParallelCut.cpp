@@ -24,6 +24,24 @@ namespace {
 // depth left; below that its replies are too small to be worth handing out.
 constexpr int32_t kMinSplitDepth = 5;
 
+// Near the end of the game a subtree is far smaller than its depth says:
+// with few empty cells, every invocation has few moves, and a search of
+// depth 7 with 8 empty cells left ends in tens of microseconds, less than
+// handing it out costs. So the depth that these limits are read against is
+// at most the empty cells less kEndgameSlack (an 8 x 8 position of 16 empty
+// cells searched to depth 15 then hands out about 1,500 searches, not
+// 8,000).
+constexpr int32_t kEndgameSlack = 3;
+
+int32_t SplitDepth(int32_t depth, int32_t empties) { return std::min(depth, empties - kEndgameSlack); }
+
+int32_t EmptyCells(const char* board, int32_t n) {
+  int32_t empties = 0;
+  for (int32_t x = 0; x < n; ++x)
+    for (int32_t y = 0; y < n; ++y) empties += board[CellIndex(x, y)] == kEmpty;
+  return empties;
+}
+
 // A later move of the line whose reply has at least this much depth left is
 // not one piece of work but a line of its own (a branch, below), so that
 // its subtree is spread over the threads too. On the wide boards a reply of
@@ -119,6 +137,7 @@ struct Task {
 // next level's invocation, except at the last level.
 struct Node {
   int32_t depth;
+  int32_t empties;  // of the position, one more than after any of its moves
   char colour;
   int32_t cutBound;
   int32_t childBound;
@@ -169,6 +188,7 @@ Node LevelAt(const std::array<char, kBoardBytes>& position, int32_t n, int32_t c
              char colour, int32_t cutBound, int32_t childBound) {
   Node node;
   node.depth = depth;
+  node.empties = EmptyCells(position.data(), n);
   node.colour = colour;
   node.cutBound = cutBound;
   node.childBound = childBound;
@@ -206,7 +226,8 @@ bool LayOutFirstMoves(const SubtreeQuestion& q, std::vector<Node>& nodes) {
   int32_t childBound = q.childBound;
   for (;;) {
     Node node = LevelAt(position, q.n, q.cellCount, depth, colour, cutBound, childBound);
-    const bool deeper = !node.moves.empty() && node.moves[0].results.empty() && depth - 1 >= kMinSplitDepth;
+    const bool deeper = !node.moves.empty() && node.moves[0].results.empty() &&
+                        SplitDepth(depth - 1, node.empties - 1) >= kMinSplitDepth;
     if (nodes.empty() && node.moves.size() < 2 && !deeper) return false;
     const int32_t nextCut = node.childBound;
     const int32_t nextChild = node.best;
@@ -607,7 +628,8 @@ class CutLine {
     const int32_t ownDepth = context_.n > 8 ? kMinWideBranchDepth : kMinBranchDepth;
     const int32_t branchDepth = trial && trial->branchDepth > 0 ? trial->branchDepth : ownDepth;
     const int32_t nestingDepth = trial && trial->nestingDepth > 0 ? trial->nestingDepth : kNestingDepth;
-    if (!m.noBranch && nesting_ < kMostNesting && node.depth - 1 >= branchDepth + nestingDepth * nesting_) {
+    if (!m.noBranch && nesting_ < kMostNesting &&
+        SplitDepth(node.depth - 1, node.empties - 1) >= branchDepth + nestingDepth * nesting_) {
       BranchLine line(new CutLine(context_, nesting_ + 1, GathersChildTests(level), LevelFromTop(level) + 1));
       line->up_ = this;
       line->owner_ = &m;
@@ -785,6 +807,10 @@ class CutDriver {
       task->running = true;
       CountRunning(+1);
       const Node& node = task->line->nodes()[task->level];
+      if (trial_) {
+        ++trial_->handedOut;
+        trial_->fewestEmpties = std::min(trial_->fewestEmpties, node.empties - 1);
+      }
       const SubtreeQuestion q{task->line->nodes()[task->level].moves[task->move].board.data(),
                               context_.n,
                               context_.cellCount,
@@ -1086,8 +1112,12 @@ constexpr std::chrono::milliseconds kBeside{5};
 SearchAnswer ThreadedCut(const SubtreeKernel& kernel, const SubtreeQuestion& q, int32_t threads, Pacer* pacer,
                          int64_t* shown, CutTrial* trial) {
   const bool splits = (threads > 1 || (trial && trial->splitOnOneThread)) && q.depth >= kMinSplitDepth &&
+                      SplitDepth(q.depth, EmptyCells(q.board, q.n)) >= kMinSplitDepth &&
                       (q.colour == kBlack || q.colour == kWhite) && !(pacer && pacer->stopped());
-  if (!splits) return kernel.Cut(q, pacer, shown);
+  if (!splits) {
+    if (trial) trial->searchedAlone = true;
+    return kernel.Cut(q, pacer, shown);
+  }
   CutDriver driver(kernel, q.n, q.cellCount, threads, trial);
   if (!trial || trial->aloneTimed || trial->aloneClockReads > 0) {
     using Spell = CutDriver::Spell;
@@ -1125,7 +1155,9 @@ struct CutLookAhead::Impl {
 };
 
 CutLookAhead::CutLookAhead(const SubtreeKernel& kernel, const SubtreeQuestion& q, int32_t threads) {
-  if (threads <= 1 || q.depth < kMinSplitDepth || (q.colour != kBlack && q.colour != kWhite)) return;
+  if (threads <= 1 || SplitDepth(q.depth, EmptyCells(q.board, q.n)) < kMinSplitDepth ||
+      (q.colour != kBlack && q.colour != kWhite))
+    return;
   impl_ = std::make_unique<Impl>(kernel, q.n, q.cellCount, threads);
   if (!impl_->driver.Build(q)) {
     impl_.reset();

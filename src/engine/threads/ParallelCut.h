@@ -112,18 +112,21 @@ struct CutTrial {
   // for that many of the pacer's clock reads (Pacer::kNodesPerClockRead
   // invocations each with the caller's pacer, Pacer::kNodesPerFlagRead
   // without one) and then besideClockReads (at least one) more, and
-  // searchedAlone then tells whether the answer is the calling thread's.
+  // searchedAlone then tells whether the answer is the calling thread's
+  // (as it is, too, for a search too small to be split at all).
   // aloneTimed makes a trial do it as the program does, for the same times.
   uint32_t aloneClockReads = 0;
   uint32_t besideClockReads = 0;
   bool aloneTimed = false;
   bool searchedAlone = false;
-  int64_t takenFromAlone = 0;  // moves of the line that the calling thread left finished
-  int64_t branches = 0;        // later moves searched as branches
-  int64_t nestedBranches = 0;  // of them, in branches
-  int64_t aimedAgain = 0;      // branches aimed at another guess
-  int64_t takenAhead = 0;      // answers taken with a bound other than the real best
-  int64_t searchedAgain = 0;   // moves searched again, no answer ahead holding
+  int64_t takenFromAlone = 0;         // moves of the line that the calling thread left finished
+  int64_t branches = 0;               // later moves searched as branches
+  int64_t nestedBranches = 0;         // of them, in branches
+  int64_t aimedAgain = 0;             // branches aimed at another guess
+  int64_t takenAhead = 0;             // answers taken with a bound other than the real best
+  int64_t searchedAgain = 0;          // moves searched again, no answer ahead holding
+  int64_t handedOut = 0;              // searches of a move handed to a worker
+  int32_t fewestEmpties = INT32_MAX;  // of the positions of those searches
   // Where the threads' time went: the leaves of every search of a move,
   // taken or not, finished or not (leavesSearched), and those of the
   // calling thread's own search before it left it (callerLeaves); the time
