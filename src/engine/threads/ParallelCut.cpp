@@ -1112,7 +1112,6 @@ constexpr std::chrono::milliseconds kBeside{5};
 SearchAnswer ThreadedCut(const SubtreeKernel& kernel, const SubtreeQuestion& q, int32_t threads, Pacer* pacer,
                          int64_t* shown, CutTrial* trial) {
   const bool splits = (threads > 1 || (trial && trial->splitOnOneThread)) && q.depth >= kMinSplitDepth &&
-                      SplitDepth(q.depth, EmptyCells(q.board, q.n)) >= kMinSplitDepth &&
                       (q.colour == kBlack || q.colour == kWhite) && !(pacer && pacer->stopped());
   if (!splits) {
     if (trial) trial->searchedAlone = true;
