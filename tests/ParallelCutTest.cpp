@@ -263,6 +263,39 @@ TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
   EXPECT_GT(total.takenAhead, 20) << "answers taken with a bound other than the real best";
 }
 
+// A search split into a branch while it runs (as an idle thread does near
+// the end of a search) gives the kernel's answer too; here every search
+// that can be is split as it is handed out, so that the split does not
+// wait for a thread to be idle. Its branches go one nesting past the most
+// that planning makes.
+TEST(ThreadedCut, SearchesSplitWhileRunningGiveTheKernelsAnswer) {
+  const std::vector<Case>& cases = ThreadedCases();
+  CutTrial total;
+  int failures = 0;
+  for (int32_t threads : {1, 2, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    for (size_t i = 1; i < cases.size(); i += 2) {
+      const Case& c = cases[i];
+      CutTrial trial;
+      trial.splitHandedOut = true;
+      trial.branchDepth = 4;
+      trial.nestingDepth = 1;
+      trial.splitOnOneThread = true;
+      const SearchAnswer threaded = Threaded(c, threads, nullptr, &trial);
+      const SearchAnswer kernel = KernelCut(c, c.depth, c.childBound);
+      if (!(threaded == kernel)) {
+        ADD_FAILURE() << Describe(c) << "threaded " << threaded << ", kernel " << kernel;
+        ++failures;
+      }
+      ASSERT_LT(failures, 10) << "stopping after ten differences";
+      total.splitRunning += trial.splitRunning;
+      total.nestedBranches += trial.nestedBranches;
+    }
+  }
+  EXPECT_GT(total.splitRunning, 100);
+  EXPECT_GT(total.nestedBranches, 100);
+}
+
 // Near the end of the game the searches handed out stay big enough to be
 // worth it: with 12 empty cells and depth 11, the line of first moves
 // stops where 8 are left, so no search of fewer than 7 empty cells goes to

@@ -127,6 +127,7 @@ struct Task {
   std::vector<CutStep> takeUp;
   Range takeUpChild;
   bool running = false;
+  std::chrono::steady_clock::time_point started{};  // once running
   std::atomic<bool> cancel{false};
   // Its place among the searches waiting for a worker (TaskQueue).
   std::array<int64_t, 4> rank{};
@@ -502,6 +503,26 @@ class CutLine {
     return finished;
   }
 
+  // Whether the running search t, of one of this line's moves, could be
+  // split: into a branch one nesting deeper than this line, past the most
+  // that planning makes, with depth enough for a branch at all.
+  bool CanSplit(const Task& t) const {
+    const Node& node = nodes_[t.level];
+    const Move& m = node.moves[t.move];
+    const int32_t branchDepth = BranchDepth();
+    return live() && !t.cancel.load() && !m.branch && !m.noBranch && nesting_ <= kMostNesting &&
+           SplitDepth(node.depth - 1, node.empties - 1) >= branchDepth;
+  }
+
+  // Searches the move of t as a branch aimed at t's guess instead, and
+  // stops t; false when there is nothing to split.
+  bool SplitRunning(Task& t) {
+    if (!MakeBranch(t.level, t.move, t.guess)) return false;
+    t.cancel.store(true);
+    if (context_.trial) ++context_.trial->splitRunning;
+    return true;
+  }
+
   // After a search of the line's has come in: the line and every line it
   // is a branch of go on, each with what the one below now has or expects.
   void AdvanceUp() {
@@ -625,27 +646,12 @@ class CutLine {
       m.branch->Aim(node.childBound, guess);
       return true;
     }
-    const int32_t ownDepth = context_.n > 8 ? kMinWideBranchDepth : kMinBranchDepth;
-    const int32_t branchDepth = trial && trial->branchDepth > 0 ? trial->branchDepth : ownDepth;
+    const int32_t branchDepth = BranchDepth();
     const int32_t nestingDepth = trial && trial->nestingDepth > 0 ? trial->nestingDepth : kNestingDepth;
     if (!m.noBranch && nesting_ < kMostNesting &&
-        SplitDepth(node.depth - 1, node.empties - 1) >= branchDepth + nestingDepth * nesting_) {
-      BranchLine line(new CutLine(context_, nesting_ + 1, GathersChildTests(level), LevelFromTop(level) + 1));
-      line->up_ = this;
-      line->owner_ = &m;
-      const SubtreeQuestion q{
-          m.board.data(),  context_.n, context_.cellCount, node.depth - 1, Opponent(node.colour),
-          node.childBound, guess};
-      if (line->LayOut(q)) {
-        if (trial) {
-          ++trial->branches;
-          if (branch_) ++trial->nestedBranches;
-        }
-        m.branch = std::move(line);
-        return true;
-      }
-      m.noBranch = true;
-    }
+        SplitDepth(node.depth - 1, node.empties - 1) >= branchDepth + nestingDepth * nesting_ &&
+        MakeBranch(level, j, guess))
+      return true;
     for (Task* t : m.inFlight)
       if (t->guess == guess && !t->cancel.load()) return false;
     for (Task* t : m.inFlight) {
@@ -660,6 +666,36 @@ class CutLine {
     PlanTakeUp(*t, m, node.childBound);
     m.inFlight.push_back(t);
     context_.queue.Push(t);
+    return true;
+  }
+
+  // The depth of reply that a branch takes at the least.
+  int32_t BranchDepth() const {
+    const CutTrial* trial = context_.trial;
+    if (trial && trial->branchDepth > 0) return trial->branchDepth;
+    return context_.n > 8 ? kMinWideBranchDepth : kMinBranchDepth;
+  }
+
+  // Makes move j of the level a branch aimed at the guess; false (and the
+  // move is never tried as one again) when there is nothing to split.
+  bool MakeBranch(int32_t level, int32_t j, int32_t guess) {
+    Node& node = nodes_[level];
+    Move& m = node.moves[j];
+    BranchLine line(new CutLine(context_, nesting_ + 1, GathersChildTests(level), LevelFromTop(level) + 1));
+    line->up_ = this;
+    line->owner_ = &m;
+    const SubtreeQuestion q{
+        m.board.data(),  context_.n, context_.cellCount, node.depth - 1, Opponent(node.colour),
+        node.childBound, guess};
+    if (!line->LayOut(q)) {
+      m.noBranch = true;
+      return false;
+    }
+    if (CutTrial* trial = context_.trial) {
+      ++trial->branches;
+      if (branch_) ++trial->nestedBranches;
+    }
+    m.branch = std::move(line);
     return true;
   }
 
@@ -800,11 +836,15 @@ class CutDriver {
   void Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+      if (context_.queue.empty() && !line_.finished() && !Stopped()) SplitRunning(nullptr);
       wake_.wait(lock, [&] { return line_.finished() || Stopped() || !context_.queue.empty(); });
       if (line_.finished() || Stopped()) return;
       Task* task = context_.queue.Pick();
       if (!task) continue;
       task->running = true;
+      task->started = std::chrono::steady_clock::now();
+      searching_.push_back(task);
+      if (trial_ && trial_->splitHandedOut) SplitRunning(task);
       CountRunning(+1);
       const Node& node = task->line->nodes()[task->level];
       if (trial_) {
@@ -843,6 +883,8 @@ class CutDriver {
       // wanted: a branch aimed anew may want it again.
       const bool whole = !Stopped() && !pacer.stopped();
       CutLine* line = task->line;
+      searching_.erase(std::find(searching_.begin(), searching_.end(), task));
+      if (whole && !takeUp) Took(q.depth, std::chrono::steady_clock::now() - task->started);
       Drop(task);
       if (whole) {
         const Range cut = both ? Range{answer.cutLo, answer.cutHi} : Range::Just(q.cutBound);
@@ -854,6 +896,46 @@ class CutDriver {
       }
       wake_.notify_all();
     }
+  }
+
+  // A thread with nothing to do while big searches run (the end of a
+  // search, where its last few moves run one to a thread) may split one of
+  // them, losing what it had done: the one expected to run longest, from
+  // the searches of its depth that came in so far, if searching it again
+  // over the idle threads and itself (with a fifth more for the searches
+  // ahead that a branch makes) is expected to end sooner. A trial may have
+  // a search split as it is handed out (only), the same way.
+  void SplitRunning(Task* only) {
+    const auto now = std::chrono::steady_clock::now();
+    const double idle = threads_ - static_cast<double>(searching_.size());
+    Task* longest = nullptr;
+    double most = 0;
+    for (Task* t : searching_) {
+      if ((only && t != only) || !t->line->CanSplit(*t)) continue;
+      const Node& node = t->line->nodes()[t->level];
+      const int32_t depth = node.depth - 1;
+      const double left =
+          only ? 1.0 : (TookOnAverage(depth) - std::chrono::duration<double>(now - t->started).count());
+      if (!only && (idle < 1 || left <= 1.2 * TookOnAverage(depth) / (idle + 1))) continue;
+      if (!longest || left > most) {
+        longest = t;
+        most = left;
+      }
+    }
+    if (longest && longest->line->SplitRunning(*longest)) wake_.notify_all();
+  }
+
+  // The seconds that the whole searches of a reply of this depth took on
+  // average, 0 before any came in.
+  double TookOnAverage(int32_t depth) const {
+    const Timed& d = took_[static_cast<size_t>(std::min<int32_t>(depth, 63))];
+    return d.count > 0 ? d.seconds / d.count : 0.0;
+  }
+
+  void Took(int32_t depth, std::chrono::steady_clock::duration time) {
+    Timed& d = took_[static_cast<size_t>(std::min<int32_t>(depth, 63))];
+    d.seconds += std::chrono::duration<double>(time).count();
+    ++d.count;
   }
 
   // Stops every worker at once (the program is closing).
@@ -1085,6 +1167,12 @@ class CutDriver {
   // first (AloneFirst).
   enum class LayOut { kPending, kDone, kNothingToSplit };
   LayOut layOut_ = LayOut::kPending;
+  std::vector<Task*> searching_;  // handed out and not back yet
+  struct Timed {
+    double seconds = 0;
+    int32_t count = 0;
+  };
+  std::array<Timed, 64> took_{};  // by the depth of the reply (the deeper ones with the last)
   int32_t running_ = 0;
   bool timing_ = false;
   std::chrono::steady_clock::time_point lastChange_;

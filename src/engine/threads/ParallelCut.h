@@ -127,6 +127,8 @@ struct CutTrial {
   int64_t searchedAgain = 0;          // moves searched again, no answer ahead holding
   int64_t handedOut = 0;              // searches of a move handed to a worker
   int32_t fewestEmpties = INT32_MAX;  // of the positions of those searches
+  int64_t splitRunning = 0;           // of them, stopped and split as branches
+  bool splitHandedOut = false;        // split each that can be as it is handed out
   // Where the threads' time went: the leaves of every search of a move,
   // taken or not, finished or not (leavesSearched), and those of the
   // calling thread's own search before it left it (callerLeaves); the time
