@@ -222,25 +222,35 @@ TEST(ThreadedCut, AnswersSearchedAheadTakenOrSearchedAgain) {
 // (where the order of the searches is fixed), on 2 and on 8, with guesses
 // right, a little off and far off. Replies of depth 4 and more are
 // branches here, and of depth 5 and more in branches branches again, so
-// that every case has them.
+// that every case has them. In the rows that split, a search is split into
+// a branch while it runs (as an idle thread does near the end of a search)
+// as soon as it is handed out, so that the split does not wait for a
+// thread to be idle; those branches go one nesting past the most that
+// planning makes.
 TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
   const std::vector<Case>& cases = ThreadedCases();
   struct Row {
     int32_t threads;
     int32_t skew;
     bool awaitAhead;
+    bool split;
   };
-  const Row rows[] = {{1, 0, true},     {1, 3, true},  {1, -5000, true}, {2, 0, false},    {2, -2, true},
-                      {2, 5000, false}, {8, 0, false}, {8, 7, true},     {8, -5000, false}};
+  const Row rows[] = {{1, 0, true, false},    {1, 3, true, false},  {1, -5000, true, false},
+                      {2, 0, false, false},   {2, -2, true, false}, {2, 5000, false, false},
+                      {8, 0, false, false},   {8, 7, true, false},  {8, -5000, false, false},
+                      {1, 0, false, true},    {2, 0, false, true},  {8, 2, false, true},
+                      {8, -5000, false, true}};
   CutTrial total;
   int failures = 0;
   for (const Row& row : rows) {
-    SCOPED_TRACE("threads " + std::to_string(row.threads) + " skew " + std::to_string(row.skew));
+    SCOPED_TRACE("threads " + std::to_string(row.threads) + " skew " + std::to_string(row.skew) +
+                 (row.split ? " split" : ""));
     for (size_t i = 0; i < cases.size(); i += 2) {
       const Case& c = cases[i];
       CutTrial trial;
       trial.skew = row.skew;
       trial.awaitAhead = row.awaitAhead;
+      trial.splitHandedOut = row.split;
       trial.branchDepth = 4;
       trial.nestingDepth = 1;
       trial.splitOnOneThread = true;
@@ -255,45 +265,14 @@ TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
       total.nestedBranches += trial.nestedBranches;
       total.aimedAgain += trial.aimedAgain;
       total.takenAhead += trial.takenAhead;
+      total.splitRunning += trial.splitRunning;
     }
   }
   EXPECT_GT(total.branches, 100);
+  EXPECT_GT(total.splitRunning, 100) << "searches split while running";
   EXPECT_GT(total.nestedBranches, 50);
   EXPECT_GT(total.aimedAgain, 20) << "branches aimed at a second guess";
   EXPECT_GT(total.takenAhead, 20) << "answers taken with a bound other than the real best";
-}
-
-// A search split into a branch while it runs (as an idle thread does near
-// the end of a search) gives the kernel's answer too; here every search
-// that can be is split as it is handed out, so that the split does not
-// wait for a thread to be idle. Its branches go one nesting past the most
-// that planning makes.
-TEST(ThreadedCut, SearchesSplitWhileRunningGiveTheKernelsAnswer) {
-  const std::vector<Case>& cases = ThreadedCases();
-  CutTrial total;
-  int failures = 0;
-  for (int32_t threads : {1, 2, 8}) {
-    SCOPED_TRACE("threads " + std::to_string(threads));
-    for (size_t i = 1; i < cases.size(); i += 2) {
-      const Case& c = cases[i];
-      CutTrial trial;
-      trial.splitHandedOut = true;
-      trial.branchDepth = 4;
-      trial.nestingDepth = 1;
-      trial.splitOnOneThread = true;
-      const SearchAnswer threaded = Threaded(c, threads, nullptr, &trial);
-      const SearchAnswer kernel = KernelCut(c, c.depth, c.childBound);
-      if (!(threaded == kernel)) {
-        ADD_FAILURE() << Describe(c) << "threaded " << threaded << ", kernel " << kernel;
-        ++failures;
-      }
-      ASSERT_LT(failures, 10) << "stopping after ten differences";
-      total.splitRunning += trial.splitRunning;
-      total.nestedBranches += trial.nestedBranches;
-    }
-  }
-  EXPECT_GT(total.splitRunning, 100);
-  EXPECT_GT(total.nestedBranches, 100);
 }
 
 // Near the end of the game the searches handed out stay big enough to be
