@@ -183,13 +183,14 @@ class TaskHost final : public SearchHost {
   const std::atomic<bool>& cancel_;
 };
 
-// The moves of the position at one level of the line, with bounds and side:
-// a move that ends the game has its answer (a leaf) at once.
-Node LevelAt(const std::array<char, kBoardBytes>& position, int32_t n, int32_t cellCount, int32_t depth,
-             char colour, int32_t cutBound, int32_t childBound) {
+// The moves of the position at one level of the line (with that many empty
+// cells), with bounds and side: a move that ends the game has its answer (a
+// leaf) at once.
+Node LevelAt(const std::array<char, kBoardBytes>& position, int32_t n, int32_t cellCount, int32_t empties,
+             int32_t depth, char colour, int32_t cutBound, int32_t childBound) {
   Node node;
   node.depth = depth;
-  node.empties = EmptyCells(position.data(), n);
+  node.empties = empties;
   node.colour = colour;
   node.cutBound = cutBound;
   node.childBound = childBound;
@@ -221,14 +222,15 @@ Node LevelAt(const std::array<char, kBoardBytes>& position, int32_t n, int32_t c
 bool LayOutFirstMoves(const SubtreeQuestion& q, std::vector<Node>& nodes) {
   std::array<char, kBoardBytes> position;
   std::memcpy(position.data(), q.board, kBoardBytes);
+  int32_t empties = EmptyCells(q.board, q.n);
   int32_t depth = q.depth;
   char colour = q.colour;
   int32_t cutBound = q.cutBound;
   int32_t childBound = q.childBound;
   for (;;) {
-    Node node = LevelAt(position, q.n, q.cellCount, depth, colour, cutBound, childBound);
+    Node node = LevelAt(position, q.n, q.cellCount, empties, depth, colour, cutBound, childBound);
     const bool deeper = !node.moves.empty() && node.moves[0].results.empty() &&
-                        SplitDepth(depth - 1, node.empties - 1) >= kMinSplitDepth;
+                        SplitDepth(depth - 1, empties - 1) >= kMinSplitDepth;
     if (nodes.empty() && node.moves.size() < 2 && !deeper) return false;
     const int32_t nextCut = node.childBound;
     const int32_t nextChild = node.best;
@@ -236,6 +238,7 @@ bool LayOutFirstMoves(const SubtreeQuestion& q, std::vector<Node>& nodes) {
     nodes.push_back(std::move(node));
     if (!deeper) return true;
     position = after;
+    --empties;
     --depth;
     colour = Opponent(colour);
     cutBound = nextCut;
@@ -906,17 +909,15 @@ class CutDriver {
   // ahead that a branch makes) is expected to end sooner. A trial may have
   // a search split as it is handed out (only), the same way.
   void SplitRunning(Task* only) {
+    Task* longest = only && only->line->CanSplit(*only) ? only : nullptr;
     const auto now = std::chrono::steady_clock::now();
     const double idle = threads_ - static_cast<double>(searching_.size());
-    Task* longest = nullptr;
     double most = 0;
     for (Task* t : searching_) {
-      if ((only && t != only) || !t->line->CanSplit(*t)) continue;
-      const Node& node = t->line->nodes()[t->level];
-      const int32_t depth = node.depth - 1;
-      const double left =
-          only ? 1.0 : (TookOnAverage(depth) - std::chrono::duration<double>(now - t->started).count());
-      if (!only && (idle < 1 || left <= 1.2 * TookOnAverage(depth) / (idle + 1))) continue;
+      if (only || idle < 1 || !t->line->CanSplit(*t)) continue;
+      const double took = TookOnAverage(t->line->nodes()[t->level].depth - 1);
+      const double left = took - std::chrono::duration<double>(now - t->started).count();
+      if (left <= 1.2 * took / (idle + 1)) continue;
       if (!longest || left > most) {
         longest = t;
         most = left;
