@@ -226,7 +226,9 @@ TEST(ThreadedCut, AnswersSearchedAheadTakenOrSearchedAgain) {
 // a branch while it runs (as an idle thread does near the end of a search)
 // as soon as it is handed out, so that the split does not wait for a
 // thread to be idle; those branches go one nesting past the most that
-// planning makes.
+// planning makes. Branches after the move where their level is expected to
+// stop are stopped, and aimed again when that expectation moves past them
+// (the rows on one worker alone hold some hundreds).
 TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
   const std::vector<Case>& cases = ThreadedCases();
   struct Row {
@@ -266,12 +268,14 @@ TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
       total.aimedAgain += trial.aimedAgain;
       total.takenAhead += trial.takenAhead;
       total.splitRunning += trial.splitRunning;
+      total.branchesHeld += trial.branchesHeld;
     }
   }
   EXPECT_GT(total.branches, 100);
   EXPECT_GT(total.splitRunning, 100) << "searches split while running";
   EXPECT_GT(total.nestedBranches, 50);
   EXPECT_GT(total.aimedAgain, 20) << "branches aimed at a second guess";
+  EXPECT_GT(total.branchesHeld, 100) << "branches stopped after their level's expected stop";
   EXPECT_GT(total.takenAhead, 20) << "answers taken with a bound other than the real best";
 }
 

@@ -771,11 +771,30 @@ class CutLine {
         best = value;
         chose = true;
       }
-      if (Stops(node.colour, value, node.cutBound)) break;
+      if (Stops(node.colour, value, node.cutBound)) {
+        HoldAfter(node, j);
+        break;
+      }
     }
     node.expected = true;
     node.expectedBest = best;
     node.expectedChose = chose;
+  }
+
+  // The moves after the one where the level is expected to stop are of no
+  // use unless what is expected changes, and a branch among them is a
+  // large piece of work: it is stopped. What it finished stays with its
+  // move, and aiming it again (when the expected stop moves past it) takes
+  // that up. A line laid out before its guess was known has searched its
+  // second level's moves ahead as if that level never stopped.
+  void HoldAfter(Node& node, int32_t j) {
+    const int32_t count = static_cast<int32_t>(node.moves.size());
+    for (int32_t k = j + 1; k < count; ++k) {
+      CutLine* branch = node.moves[k].branch.get();
+      if (!branch || !branch->live()) continue;
+      branch->Cancel();
+      if (context_.trial) ++context_.trial->branchesHeld;
+    }
   }
 
   LineContext& context_;

@@ -123,6 +123,7 @@ struct CutTrial {
   int64_t branches = 0;               // later moves searched as branches
   int64_t nestedBranches = 0;         // of them, in branches
   int64_t aimedAgain = 0;             // branches aimed at another guess
+  int64_t branchesHeld = 0;           // branches stopped, their level expected to stop before them
   int64_t takenAhead = 0;             // answers taken with a bound other than the real best
   int64_t searchedAgain = 0;          // moves searched again, no answer ahead holding
   int64_t handedOut = 0;              // searches of a move handed to a worker
