@@ -46,7 +46,13 @@ int32_t EmptyCells(const char* board, int32_t n) {
 // not one piece of work but a line of its own (a branch, below), so that
 // its subtree is spread over the threads too. On the wide boards a reply of
 // one ply less is worth it: their trees are bushier, and searches a user
-// waits for are shallower there.
+// waits for are shallower there. There the first level of the search's own
+// line makes a branch of every later move it hands out at all: those moves
+// are searched ahead with the best they are expected to get, and a single
+// search's answer holds for that one best or little more, where a
+// branch's answer outlives a change of it (on a 20 x 20 board at depth 6,
+// every later move came after a better one was found and was searched
+// twice).
 constexpr int32_t kMinBranchDepth = 7;
 constexpr int32_t kMinWideBranchDepth = 6;
 // Branches of branches, each nesting with this much more depth, down to the
@@ -512,7 +518,7 @@ class CutLine {
   bool CanSplit(const Task& t) const {
     const Node& node = nodes_[t.level];
     const Move& m = node.moves[t.move];
-    const int32_t branchDepth = BranchDepth();
+    const int32_t branchDepth = BranchDepth(t.level);
     return live() && !t.cancel.load() && !m.branch && !m.noBranch && nesting_ <= kMostNesting &&
            SplitDepth(node.depth - 1, node.empties - 1) >= branchDepth;
   }
@@ -649,7 +655,7 @@ class CutLine {
       m.branch->Aim(node.childBound, guess);
       return true;
     }
-    const int32_t branchDepth = BranchDepth();
+    const int32_t branchDepth = BranchDepth(level);
     const int32_t nestingDepth = trial && trial->nestingDepth > 0 ? trial->nestingDepth : kNestingDepth;
     if (!m.noBranch && nesting_ < kMostNesting &&
         SplitDepth(node.depth - 1, node.empties - 1) >= branchDepth + nestingDepth * nesting_ &&
@@ -672,11 +678,12 @@ class CutLine {
     return true;
   }
 
-  // The depth of reply that a branch takes at the least.
-  int32_t BranchDepth() const {
+  // The depth of reply that a branch takes at the least, at the level.
+  int32_t BranchDepth(int32_t level) const {
     const CutTrial* trial = context_.trial;
     if (trial && trial->branchDepth > 0) return trial->branchDepth;
-    return context_.n > 8 ? kMinWideBranchDepth : kMinBranchDepth;
+    if (context_.n <= 8) return kMinBranchDepth;
+    return !branch_ && level == 0 ? kMinSplitDepth : kMinWideBranchDepth;
   }
 
   // Makes move j of the level a branch aimed at the guess; false (and the
