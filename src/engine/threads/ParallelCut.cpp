@@ -51,8 +51,8 @@ int32_t EmptyCells(const char* board, int32_t n) {
 // are searched ahead with the best they are expected to get, and a single
 // search's answer holds for that one best or little more, where a
 // branch's answer outlives a change of it (on a 20 x 20 board at depth 6,
-// every later move came after a better one was found and was searched
-// twice).
+// a better best found at the sixth of 43 moves had the 17 searched ahead
+// after it searched again).
 constexpr int32_t kMinBranchDepth = 7;
 constexpr int32_t kMinWideBranchDepth = 6;
 // Branches of branches, each nesting with this much more depth, down to the
