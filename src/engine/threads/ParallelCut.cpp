@@ -935,12 +935,17 @@ class CutDriver {
   // ahead that a branch makes) is expected to end sooner. A trial may have
   // a search split as it is handed out (only), the same way.
   void SplitRunning(Task* only) {
-    Task* longest = only && only->line->CanSplit(*only) ? only : nullptr;
-    const auto now = std::chrono::steady_clock::now();
+    if (only) {
+      if (only->line->CanSplit(*only) && only->line->SplitRunning(*only)) wake_.notify_all();
+      return;
+    }
     const double idle = threads_ - static_cast<double>(searching_.size());
+    if (idle < 1) return;
+    const auto now = std::chrono::steady_clock::now();
+    Task* longest = nullptr;
     double most = 0;
     for (Task* t : searching_) {
-      if (only || idle < 1 || !t->line->CanSplit(*t)) continue;
+      if (!t->line->CanSplit(*t)) continue;
       const double took = TookOnAverage(t->line->nodes()[t->level].depth - 1);
       const double left = took - std::chrono::duration<double>(now - t->started).count();
       if (left <= 1.2 * took / (idle + 1)) continue;
