@@ -840,12 +840,22 @@ bool TaskQueue::WaitedFor(const Task& t) {
   return node.next == t.move && node.best == t.guess;
 }
 
+// What a search's threads read without the driver's lock. They are kept
+// apart from the driver because the calling thread's own search reads them
+// from its start, and the driver is made only if that search outlasts its
+// first spell (AloneFirst): most end sooner, and then pay nothing for it.
+struct CutFlags {
+  std::atomic<bool> stop{false};  // every search stops: closing, or the answer is no longer wanted
+  std::atomic<bool> done{false};  // the workers' answer is in
+};
+
 // The threads around the trunk: the workers search what the lines plan, the
 // calling thread waits for the first level's moves to be taken.
 class CutDriver {
  public:
-  CutDriver(const SubtreeKernel& kernel, int32_t n, int32_t cellCount, int32_t threads, CutTrial* trial)
-      : kernel_(kernel), threads_(threads), line_(context_, 0, false, 0), trial_(trial) {
+  CutDriver(const SubtreeKernel& kernel, int32_t n, int32_t cellCount, int32_t threads, CutTrial* trial,
+            CutFlags& flags)
+      : kernel_(kernel), threads_(threads), line_(context_, 0, false, 0), trial_(trial), flags_(flags) {
     context_.trial = trial;
     context_.n = n;
     context_.cellCount = cellCount;
@@ -898,7 +908,7 @@ class CutDriver {
       const int64_t takenUp = takeUp ? steps.back().answer.leaves : 0;
       lock.unlock();
 
-      TaskHost host(stop_, task->cancel);
+      TaskHost host(flags_.stop, task->cancel);
       Pacer pacer = Pacer::AskingEveryRead(&host);
 
       const SearchAnswer answer = both ? kernel_.CutBoth(q, &pacer, nullptr, &steps, takeUp)
@@ -921,7 +931,7 @@ class CutDriver {
         if (takeUp) child.Meet(takeUpChild);
         owner.results.push_back({q.childBound, answer, cut, child, std::move(steps)});
         line->AdvanceUp();
-        if (line_.finished()) done_.store(true, std::memory_order_relaxed);
+        if (line_.finished()) flags_.done.store(true, std::memory_order_relaxed);
       }
       wake_.notify_all();
     }
@@ -977,96 +987,6 @@ class CutDriver {
   }
 
   int64_t Committed() const { return line_.Committed(); }
-
-  // How long the calling thread searches alone: the first spell with no
-  // worker, then with the workers beside it. A spell is a time, or when
-  // that is zero, a count of clock reads of the pacer.
-  struct Spell {
-    std::chrono::steady_clock::duration time;
-    uint32_t clockReads;
-  };
-
-  // The calling thread searches the whole question alone. If it is still
-  // at it after the first spell, the workers start beside it and lay out
-  // the line; after the second spell it leaves its search and joins them
-  // (or, with a pacer, keeps the host going for them). The answer is
-  // whichever ends first; both are exact. searchedAlone says whether it is
-  // the calling thread's. When it leaves, the moves it had finished on the
-  // line of first moves are handed to the trunk, so that its time is not
-  // lost; until it has some that the trunk can take, it goes on.
-  SearchAnswer AloneFirst(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown, Spell first, Spell second,
-                          bool& searchedAlone) {
-    const int64_t before = shown ? *shown : 0;
-    TaskHost done(done_, stop_);  // the workers' answer is in
-    Pacer own = Pacer::AskingEveryRead(&done);
-    Pacer& paced = pacer ? *pacer : own;
-    LineReached reached;
-    // What the ends of the spells need, behind one pointer, so that making
-    // `start` and `leave` takes no memory (each holds two pointers, which a
-    // std::function keeps in itself): most searches end before either is
-    // called.
-    struct Beside {
-      const SubtreeQuestion& q;
-      const int32_t workers;
-      Pacer& paced;
-      const Spell second;
-      const LineReached& reached;
-      std::function<bool()> leave;
-      WorkerThread team;
-      bool started;
-    } beside{q, pacer ? threads_ : threads_ - 1, paced, second, reached, {}, {}, false};
-    // Leaving would throw the search away while it is inside the first
-    // move of the trunk's last level (or deeper still), or has only just
-    // entered a level: nothing it has finished could be taken. It then goes
-    // on beside the workers for another spell.
-    beside.leave = [this, &beside] {
-      const int32_t last = AwaitLayOut();
-      if (last < 0) return false;  // nothing to split: on alone to the end
-      const int32_t at = beside.reached.deepest;
-      if (at < 0 || (at <= last && at < LineReached::kLevels && beside.reached.deepestFinished > 0))
-        return true;
-      Arm(beside.paced, beside.second, &beside.leave);
-      return false;
-    };
-    // The line is laid out by the first worker, not here: on a long line
-    // with many branches that takes milliseconds, which the calling
-    // thread's own search would lose.
-    const std::function<bool()> start = [this, &beside] {
-      const int32_t workers = beside.workers;
-      const SubtreeQuestion& asked = beside.q;
-      beside.team = WorkerThread([this, workers, &asked] {
-        if (!LayOutBeside(asked)) return;
-        ParallelFor(workers, workers, [this](int32_t) { Work(); });
-      });
-      beside.started = true;
-      Arm(beside.paced, beside.second, &beside.leave);
-      return false;
-    };
-    Arm(paced, first, &start);
-    int64_t leaves = 0;  // shown only if the answer is this search's
-    const SearchAnswer alone = kernel_.CutReaching(q, &paced, &leaves, &reached);
-    const bool over = paced.overBudget();
-    paced.Unlimit();
-    searchedAlone = !over && (pacer || !own.stopped());
-    if (searchedAlone) {
-      if (beside.started) {
-        Stop();
-        beside.team.Join();
-      }
-      if (shown) *shown = before + leaves;
-      return alone;
-    }
-    CallerLeft();
-    if (trial_) trial_->callerLeaves = alone.leaves;
-    TakeReached(reached);
-    if (pacer)
-      WaitDone(pacer, shown, before);
-    else
-      Work();
-    beside.team.Join();
-    if (shown) *shown = before + Committed();
-    return Answer();
-  }
 
   // Waits until the first level's move at (x, y) is taken and gives its
   // answer; the pacer (may be null) is kept going meanwhile, with `leaves`
@@ -1141,7 +1061,7 @@ class CutDriver {
     std::lock_guard<std::mutex> lock(mutex_);
     const int32_t taken = line_.TakeReached(reached);
     if (trial_) trial_->takenFromAlone += taken;
-    if (line_.finished()) done_.store(true, std::memory_order_relaxed);
+    if (line_.finished()) flags_.done.store(true, std::memory_order_relaxed);
     wake_.notify_all();
   }
 
@@ -1174,18 +1094,10 @@ class CutDriver {
     timing_ = timing_ || change > 0;
   }
 
-  bool Stopped() const { return stop_.load(std::memory_order_relaxed); }
-
-  static void Arm(Pacer& pacer, const Spell& spell, const std::function<bool()>* onEnd) {
-    if (spell.time.count() == 0) {
-      pacer.Limit(std::max<uint32_t>(spell.clockReads, 1), {}, onEnd);
-    } else {
-      pacer.LimitFor(spell.time, onEnd);
-    }
-  }
+  bool Stopped() const { return flags_.stop.load(std::memory_order_relaxed); }
 
   void StopLocked() {
-    stop_.store(true);
+    flags_.stop.store(true);
     line_.Cancel();
     wake_.notify_all();
   }
@@ -1210,15 +1122,127 @@ class CutDriver {
   std::chrono::steady_clock::time_point lastChange_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> done_{false};  // line_.finished(), for a read without the lock
+  CutFlags& flags_;
 };
+
+// How long the calling thread searches alone: the first spell with no
+// worker, then with the workers beside it. A spell is a time, or when that
+// is zero, a count of clock reads of the pacer.
+struct Spell {
+  std::chrono::steady_clock::duration time;
+  uint32_t clockReads;
+};
+
+void Arm(Pacer& pacer, const Spell& spell, const std::function<bool()>* onEnd) {
+  if (spell.time.count() == 0) {
+    pacer.Limit(std::max<uint32_t>(spell.clockReads, 1), {}, onEnd);
+  } else {
+    pacer.LimitFor(spell.time, onEnd);
+  }
+}
+
+// One call of ThreadedCut.
+struct CutCall {
+  const SubtreeKernel& kernel;
+  const SubtreeQuestion& q;
+  int32_t threads;
+  Pacer* pacer;
+  int64_t* shown;
+  CutTrial* trial;
+};
+
+// The calling thread searches the whole question alone. If it is still at
+// it after the first spell, the driver is made and the workers start beside
+// it and lay out the line; after the second spell it leaves its search and
+// joins them (or, with a pacer, keeps the host going for them). The answer
+// is whichever ends first; both are exact. searchedAlone says whether it is
+// the calling thread's. When it leaves, the moves it had finished on the
+// line of first moves are handed to the trunk, so that its time is not
+// lost; until it has some that the trunk can take, it goes on.
+SearchAnswer AloneFirst(const CutCall& call, Spell first, Spell second, bool& searchedAlone) {
+  const int64_t before = call.shown ? *call.shown : 0;
+  CutFlags flags;
+  TaskHost done(flags.done, flags.stop);  // the workers' answer is in
+  Pacer own = Pacer::AskingEveryRead(&done);
+  Pacer& paced = call.pacer ? *call.pacer : own;
+  LineReached reached;
+  std::unique_ptr<CutDriver> driver;  // made when the first spell ends
+  // What the ends of the spells need, behind one pointer, so that making
+  // `start` and `leave` takes no memory (a std::function keeps a pointer or
+  // two in itself): most searches end before either is called. The team is
+  // joined before the driver goes.
+  struct Beside {
+    const CutCall& call;
+    CutFlags& flags;
+    Pacer& paced;
+    const Spell second;
+    const LineReached& reached;
+    std::unique_ptr<CutDriver>& driver;
+    std::function<bool()> leave;
+    WorkerThread team;
+  } beside{call, flags, paced, second, reached, driver, {}, {}};
+  // Leaving would throw the search away while it is inside the first move
+  // of the trunk's last level (or deeper still), or has only just entered a
+  // level: nothing it has finished could be taken. It then goes on beside
+  // the workers for another spell.
+  beside.leave = [&beside] {
+    const int32_t last = beside.driver->AwaitLayOut();
+    if (last < 0) return false;  // nothing to split: on alone to the end
+    const int32_t at = beside.reached.deepest;
+    if (at < 0 || (at <= last && at < LineReached::kLevels && beside.reached.deepestFinished > 0))
+      return true;
+    Arm(beside.paced, beside.second, &beside.leave);
+    return false;
+  };
+  // The line is laid out by the first worker, not here: on a long line with
+  // many branches that takes milliseconds, which the calling thread's own
+  // search would lose. With a pacer the calling thread keeps its host going
+  // once it leaves its search; without one it joins the workers.
+  const std::function<bool()> start = [&beside] {
+    const CutCall& c = beside.call;
+    beside.driver =
+        std::make_unique<CutDriver>(c.kernel, c.q.n, c.q.cellCount, c.threads, c.trial, beside.flags);
+    CutDriver& made = *beside.driver;
+    const int32_t workers = c.pacer ? c.threads : c.threads - 1;
+    const SubtreeQuestion& asked = c.q;
+    beside.team = WorkerThread([&made, workers, &asked] {
+      if (!made.LayOutBeside(asked)) return;
+      ParallelFor(workers, workers, [&made](int32_t) { made.Work(); });
+    });
+    Arm(beside.paced, beside.second, &beside.leave);
+    return false;
+  };
+  Arm(paced, first, &start);
+  int64_t leaves = 0;  // shown only if the answer is this search's
+  const SearchAnswer alone = call.kernel.CutReaching(call.q, &paced, &leaves, &reached);
+  const bool over = paced.overBudget();
+  paced.Unlimit();
+  searchedAlone = !over && (call.pacer || !own.stopped());
+  if (searchedAlone) {
+    if (driver) {
+      driver->Stop();
+      beside.team.Join();
+    }
+    if (call.shown) *call.shown = before + leaves;
+    return alone;
+  }
+  driver->CallerLeft();
+  if (call.trial) call.trial->callerLeaves = alone.leaves;
+  driver->TakeReached(reached);
+  if (call.pacer)
+    driver->WaitDone(call.pacer, call.shown, before);
+  else
+    driver->Work();
+  beside.team.Join();
+  if (call.shown) *call.shown = before + driver->Committed();
+  return driver->Answer();
+}
 
 // Most searches of a reply end in a few milliseconds, before the threads
 // would have started or their guesses ahead settled, and one thread does
 // them faster alone. So the calling thread first searches alone, for up to
 // kAlone with no thread started, then for up to kBeside more with the
-// workers started beside it (CutDriver::AloneFirst); a search that outlasts
+// workers started beside it (AloneFirst); a search that outlasts
 // both is left to the workers, with the moves that the calling thread had
 // finished on the line of first moves (once it has some that the trunk
 // can take). A search of a few milliseconds runs as on one thread. (With
@@ -1237,18 +1261,18 @@ SearchAnswer ThreadedCut(const SubtreeKernel& kernel, const SubtreeQuestion& q, 
     if (trial) trial->searchedAlone = true;
     return kernel.Cut(q, pacer, shown);
   }
-  CutDriver driver(kernel, q.n, q.cellCount, threads, trial);
   if (!trial || trial->aloneTimed || trial->aloneClockReads > 0) {
-    using Spell = CutDriver::Spell;
+    const CutCall call{kernel, q, threads, pacer, shown, trial};
     bool alone = false;
     const SearchAnswer answer =
         trial && !trial->aloneTimed
-            ? driver.AloneFirst(q, pacer, shown, Spell{{}, trial->aloneClockReads},
-                                Spell{{}, trial->besideClockReads}, alone)
-            : driver.AloneFirst(q, pacer, shown, Spell{kAlone, 0}, Spell{kBeside, 0}, alone);
+            ? AloneFirst(call, Spell{{}, trial->aloneClockReads}, Spell{{}, trial->besideClockReads}, alone)
+            : AloneFirst(call, Spell{kAlone, 0}, Spell{kBeside, 0}, alone);
     if (trial) trial->searchedAlone = alone;
     return answer;
   }
+  CutFlags flags;
+  CutDriver driver(kernel, q.n, q.cellCount, threads, trial, flags);
   if (!driver.Build(q)) return kernel.Cut(q, pacer, shown);
 
   const int64_t before = shown ? *shown : 0;
@@ -1268,7 +1292,8 @@ SearchAnswer ThreadedCut(const SubtreeKernel& kernel, const SubtreeQuestion& q, 
 
 struct CutLookAhead::Impl {
   Impl(const SubtreeKernel& kernel, int32_t n, int32_t cellCount, int32_t threads)
-      : driver(kernel, n, cellCount, threads, nullptr) {}
+      : driver(kernel, n, cellCount, threads, nullptr, flags) {}
+  CutFlags flags;
   CutDriver driver;
   WorkerThread workers;
 };
