@@ -235,24 +235,27 @@ TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
     int32_t threads;
     int32_t skew;
     bool awaitAhead;
-    bool split;
+    bool split;                // each search split as it is handed out
+    uint32_t splitAfterReads;  // or once it has got that far
   };
-  const Row rows[] = {{1, 0, true, false},    {1, 3, true, false},  {1, -5000, true, false},
-                      {2, 0, false, false},   {2, -2, true, false}, {2, 5000, false, false},
-                      {8, 0, false, false},   {8, 7, true, false},  {8, -5000, false, false},
-                      {1, 0, false, true},    {2, 0, false, true},  {8, 2, false, true},
-                      {8, -5000, false, true}};
+  const Row rows[] = {{1, 0, true, false, 0},     {1, 3, true, false, 0},     {1, -5000, true, false, 0},
+                      {2, 0, false, false, 0},    {2, -2, true, false, 0},    {2, 5000, false, false, 0},
+                      {8, 0, false, false, 0},    {8, 7, true, false, 0},     {8, -5000, false, false, 0},
+                      {1, 0, false, true, 0},     {2, 0, false, true, 0},     {8, 2, false, true, 0},
+                      {8, -5000, false, true, 0}, {1, 0, false, false, 1},    {1, -4, true, false, 3},
+                      {2, 0, false, false, 2},    {8, 5000, false, false, 1}, {8, 0, true, false, 4}};
   CutTrial total;
   int failures = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE("threads " + std::to_string(row.threads) + " skew " + std::to_string(row.skew) +
-                 (row.split ? " split" : ""));
+                 (row.split ? " split" : "") + " split after " + std::to_string(row.splitAfterReads));
     for (size_t i = 0; i < cases.size(); i += 2) {
       const Case& c = cases[i];
       CutTrial trial;
       trial.skew = row.skew;
       trial.awaitAhead = row.awaitAhead;
       trial.splitHandedOut = row.split;
+      trial.splitAfterReads = row.splitAfterReads;
       trial.branchDepth = 4;
       trial.nestingDepth = 1;
       trial.splitOnOneThread = true;
@@ -269,10 +272,12 @@ TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
       total.takenAhead += trial.takenAhead;
       total.splitRunning += trial.splitRunning;
       total.branchesHeld += trial.branchesHeld;
+      total.takenFromSplit += trial.takenFromSplit;
     }
   }
   EXPECT_GT(total.branches, 100);
   EXPECT_GT(total.splitRunning, 100) << "searches split while running";
+  EXPECT_GT(total.takenFromSplit, 100) << "moves a branch took from the search it was split from";
   EXPECT_GT(total.nestedBranches, 50);
   EXPECT_GT(total.aimedAgain, 20) << "branches aimed at a second guess";
   EXPECT_GT(total.branchesHeld, 100) << "branches stopped after their level's expected stop";
@@ -615,6 +620,52 @@ Case DeepCase(int32_t depth) {
                          "........"}),
          kBlack, depth, -kTopBound, kTopBound};
   return c;
+}
+
+// A search split while running hands the branch that replaces it the moves
+// it had finished. Here the searches split are deep enough to be lines of
+// several levels themselves: the branch takes its first move's answer from
+// the split search and leaves the levels below unsearched, and searches
+// them after all when aimed at a guess that answer does not hold for.
+TEST(ThreadedCut, BranchSplitWhileRunningKeepsWhatItFinished) {
+  struct Row {
+    int32_t depth;
+    int32_t threads;
+    int32_t skew;
+    uint32_t splitAfterReads;
+    bool flipSkew;  // the search is not split then but wanted with another guess
+  };
+  // One worker's rows are in a fixed order: of them, those at skew -5000
+  // and 5000 aim branches split this way at guesses their first move's
+  // answer does not hold for (levelsResumed), and the last two split the
+  // searches that their guess moved away from. (Flipping the guesses that
+  // often makes a deeper search crawl.)
+  const Row rows[] = {{8, 1, -4, 16, false},   {8, 1, 4, 16, false},     {8, 1, -5000, 32, false},
+                      {8, 2, 0, 16, false},    {8, 8, -5000, 32, false}, {9, 1, -5000, 32, false},
+                      {9, 1, 5000, 16, false}, {9, 2, 0, 16, false},     {9, 8, 0, 8, false},
+                      {8, 1, 3, 8, true},      {8, 1, 2, 16, true}};
+  CutTrial total;
+  for (const Row& row : rows) {
+    const Case c = DeepCase(row.depth);
+    CutTrial trial;
+    trial.skew = row.skew;
+    trial.splitAfterReads = row.splitAfterReads;
+    trial.flipSkew = row.flipSkew;
+    trial.branchDepth = 6;
+    trial.nestingDepth = 3;
+    trial.splitOnOneThread = true;
+    EXPECT_EQ(Threaded(c, row.threads, nullptr, &trial), KernelCut(c, c.depth, c.childBound))
+        << "depth " << row.depth << " threads " << row.threads << " skew " << row.skew << " split after "
+        << row.splitAfterReads << (row.flipSkew ? " flipping the skew" : "");
+    total.takenFromSplit += trial.takenFromSplit;
+    total.levelsSkipped += trial.levelsSkipped;
+    total.levelsResumed += trial.levelsResumed;
+    total.splitForGuess += trial.splitForGuess;
+  }
+  EXPECT_GT(total.takenFromSplit, 100) << "moves a branch took from the search it was split from";
+  EXPECT_GT(total.levelsSkipped, 100) << "levels below such a first move left unsearched";
+  EXPECT_GT(total.levelsResumed, 20) << "of them, searched after all";
+  EXPECT_GT(total.splitForGuess, 100) << "searches split because their move was wanted with another guess";
 }
 
 // With a pacer, the calling thread pumps while the workers search, the leaf

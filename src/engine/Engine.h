@@ -130,7 +130,7 @@ SearchAnswer AnswerAtCut(const std::vector<CutStep>& steps, char colour, int32_t
 // so far. StoreSteps, compiled outside the kernel builds so that none of
 // them compiles the vector's code, turns `count` of them into steps (after
 // those there are, with append), their leaves counted from leavesBefore;
-// with none, the one step is the answer.
+// with none, the one step is the answer, unless the search was stopped.
 struct ScanStep {
   int32_t value;
   int32_t best;
@@ -139,7 +139,7 @@ struct ScanStep {
   int64_t leaves;
 };
 void StoreSteps(const ScanStep* scan, int32_t count, int64_t leavesBefore, const SearchAnswer& answer,
-                bool append, std::vector<CutStep>& steps);
+                bool append, bool stopped, std::vector<CutStep>& steps);
 
 // Scores the board from black's side and writes each area cell's own
 // contribution into cellScore (400 entries, laid out like the board).
@@ -442,6 +442,10 @@ class SubtreeKernel {
   // answer's), and its steps follow theirs. [lo, hi] then holds for the
   // part searched now; the earlier search's holds for the rest. A search
   // that cannot take it up starts over, with the same answer.
+  //
+  // A search that the pacer stopped leaves the steps of the moves its
+  // first invocation had finished (none when it had finished none), with
+  // [lo, hi] holding for them.
   virtual SearchAnswer CutBoth(const SubtreeQuestion& q, Pacer* pacer, int64_t* shown,
                                std::vector<CutStep>* steps, bool takeUp) const;
   // Cut, which when the pacer makes it unwind records in reached how far it

@@ -259,7 +259,10 @@ SearchAnswer SubtreeKernel::CutBoth(const SubtreeQuestion& q, Pacer* pacer, int6
   SearchAnswer a = CutInterval(q, pacer, shown);
   a.cutLo = q.cutBound;
   a.cutHi = q.cutBound;
-  if (steps) *steps = {{0, a}};
+  if (steps) {
+    steps->clear();
+    if (!(pacer && pacer->stopped())) steps->push_back({0, a});
+  }
   return a;
 }
 
@@ -270,7 +273,7 @@ SearchAnswer SubtreeKernel::CutReaching(const SubtreeQuestion& q, Pacer* pacer, 
 }
 
 void StoreSteps(const ScanStep* scan, int32_t count, int64_t leavesBefore, const SearchAnswer& answer,
-                bool append, std::vector<CutStep>& steps) {
+                bool append, bool stopped, std::vector<CutStep>& steps) {
   if (!append) steps.clear();
   for (int32_t i = 0; i < count; ++i) {
     const ScanStep& s = scan[i];
@@ -281,7 +284,7 @@ void StoreSteps(const ScanStep* scan, int32_t count, int64_t leavesBefore, const
     a.leaves = s.leaves - leavesBefore;
     steps.push_back({s.value, a});
   }
-  if (steps.empty()) steps.push_back({0, answer});
+  if (steps.empty() && !stopped) steps.push_back({0, answer});
 }
 
 void RecordStopTest(char colour, int32_t value, bool stopped, int32_t& lo, int32_t& hi) {

@@ -202,7 +202,7 @@ class BitKernel final : public SubtreeKernel {
     a.cutHi = ownRange.hi;
     // No step when the first invocation's moves are leaves (or it has
     // none): the answer alone, over the range its tests recorded.
-    if (steps) StoreSteps(rootSteps, run.stepCount, start, a, run.resumed, *steps);
+    if (steps) StoreSteps(rootSteps, run.stepCount, start, a, run.resumed, run.stopped, *steps);
     return a;
   }
 };

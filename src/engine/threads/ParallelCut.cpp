@@ -135,6 +135,7 @@ struct Task {
   bool running = false;
   std::chrono::steady_clock::time_point started{};  // once running
   std::atomic<bool> cancel{false};
+  bool splitOff = false;  // stopped because its move became a branch (SplitRunning)
   // Its place among the searches waiting for a worker (TaskQueue).
   std::array<int64_t, 4> rank{};
   bool urged = false;
@@ -154,6 +155,9 @@ struct Node {
   int32_t best;
   int32_t chosen = -1;
   bool done = false;
+  // Done with no answer: the level above took its first move from an
+  // answer of its own (CutLine::TakeSplit), so this level was not needed.
+  bool skipped = false;
   int64_t leaves = 0;       // of the moves taken
   int64_t takenLeaves = 0;  // the line's count when the last move was taken
   // The cutBounds for which its own stop tests come out as they did, and
@@ -173,7 +177,10 @@ struct Node {
 // program closes or the piece of work is no longer wanted.
 class TaskHost final : public SearchHost {
  public:
-  TaskHost(const std::atomic<bool>& stop, const std::atomic<bool>& cancel) : stop_(stop), cancel_(cancel) {}
+  // onAsked (a trial's, may be null) is called before each answer.
+  TaskHost(const std::atomic<bool>& stop, const std::atomic<bool>& cancel,
+           const std::function<void()>* onAsked = nullptr)
+      : stop_(stop), cancel_(cancel), onAsked_(onAsked) {}
   void Progress(int32_t, int32_t) override {}
   void TraceDraw() override {}
   void ShowCells(int32_t, const int32_t*) override {}
@@ -181,12 +188,14 @@ class TaskHost final : public SearchHost {
   void Pause() override {}
   void Pump() override {}
   bool Stopped() override {
+    if (onAsked_) (*onAsked_)();
     return stop_.load(std::memory_order_relaxed) || cancel_.load(std::memory_order_relaxed);
   }
 
  private:
   const std::atomic<bool>& stop_;
   const std::atomic<bool>& cancel_;
+  const std::function<void()>* onAsked_;
 };
 
 // The moves of the position at one level of the line (with that many empty
@@ -446,13 +455,24 @@ class CutLine {
   void Aim(int32_t cutBound, int32_t childBound) {
     cancelled_ = false;
     finished_ = false;
-    Restart(nodes_[0]);
-    nodes_[0].cutBound = cutBound;
-    if (nodes_[0].childBound != childBound && last_ >= 1) {
-      Restart(nodes_[1]);
+    Node& top = nodes_[0];
+    // The levels left unsearched below a first move that had an answer of
+    // its own (SkipBelow) are searched after all when that answer does not
+    // hold at these bounds.
+    if (last_ >= 1 && !Find(top.moves[0], childBound, StartBest(top.colour))) {
+      for (Node& node : nodes_) {
+        if (!node.skipped) continue;
+        Restart(node);
+        if (context_.trial) ++context_.trial->levelsResumed;
+      }
+    }
+    Restart(top);
+    top.cutBound = cutBound;
+    if (top.childBound != childBound && last_ >= 1) {
+      if (!nodes_[1].skipped) Restart(nodes_[1]);
       nodes_[1].cutBound = childBound;
     }
-    nodes_[0].childBound = childBound;
+    top.childBound = childBound;
     Advance();
   }
 
@@ -523,13 +543,39 @@ class CutLine {
            SplitDepth(node.depth - 1, node.empties - 1) >= branchDepth;
   }
 
-  // Searches the move of t as a branch aimed at t's guess instead, and
+  // Searches the move of t as a branch aimed at the guess instead, and
   // stops t; false when there is nothing to split.
-  bool SplitRunning(Task& t) {
-    if (!MakeBranch(t.level, t.move, t.guess)) return false;
+  bool SplitRunning(Task& t, int32_t guess) {
+    if (!MakeBranch(t.level, t.move, guess)) return false;
+    t.splitOff = true;
     t.cancel.store(true);
     if (context_.trial) ++context_.trial->splitRunning;
     return true;
+  }
+
+  // Takes what the search that this branch was split from had finished
+  // (SplitRunning): the steps of the first level's scan, searched with the
+  // first level's childBound at guess and holding for it over guessRange,
+  // each the answer of its move's reply with the best before it. The
+  // steps do not say which move a reply chose, only whether it chose one
+  // (the first level's best moved to that move, or else did not move
+  // where it was beaten); a branch reads no more of a move's answer.
+  void TakeSplit(const std::vector<CutStep>& steps, Range guessRange) {
+    Node& top = nodes_[0];
+    const size_t count = std::min(steps.size(), top.moves.size());
+    int32_t best = StartBest(top.colour);
+    int64_t before = 0;
+    for (size_t k = 0; k < count; ++k) {
+      const CutStep& step = steps[k];
+      Move& m = top.moves[k];
+      const bool chose = step.answer.x == m.x && step.answer.y == m.y;
+      const bool beats = Better(top.colour, step.value, best);
+      SearchAnswer a{step.value, beats && !chose ? -1 : 0, 0, step.answer.leaves - before};
+      m.results.push_back({best, a, guessRange, Range::Just(best), {}});
+      if (context_.trial) ++context_.trial->takenFromSplit;
+      best = step.answer.value;
+      before = step.answer.leaves;
+    }
   }
 
   // After a search of the line's has come in: the line and every line it
@@ -544,11 +590,26 @@ class CutLine {
     node.best = StartBest(node.colour);
     node.chosen = -1;
     node.done = false;
+    node.skipped = false;
     node.leaves = 0;
     node.ownTests = Range{};
     node.childTests = Range{};
     node.expected = false;
     for (Move& m : node.moves) m.taken = false;
+  }
+
+  // The level took its first move from an answer of its own: the levels
+  // below, which search that move's reply, are not needed (unless the
+  // line is aimed anew).
+  void SkipBelow(int32_t level) {
+    for (int32_t below = level + 1; below <= last_; ++below) {
+      Node& node = nodes_[below];
+      if (node.done) continue;
+      for (Move& m : node.moves) CancelSearches(m);
+      node.done = true;
+      node.skipped = true;
+      if (context_.trial) ++context_.trial->levelsSkipped;
+    }
   }
 
   // Whether the level's invocation has to record its own stop tests, and
@@ -575,10 +636,14 @@ class CutLine {
   }
 
   // The answer of move j of the level for the level's bounds now, or false.
-  bool AnswerFor(int32_t level, int32_t j, SearchAnswer& answer, Range& cut, int32_t& guess) {
+  // The first move's is the level below's, unless it has one of its own
+  // (TakeSplit); fromBelow tells which.
+  bool AnswerFor(int32_t level, int32_t j, SearchAnswer& answer, Range& cut, int32_t& guess,
+                 bool& fromBelow) {
     Node& node = nodes_[level];
     Move& move = node.moves[j];
-    if (j == 0 && level < last_) {
+    fromBelow = j == 0 && level < last_ && !Find(move, node.childBound, node.best);
+    if (fromBelow) {
       const Node& below = nodes_[level + 1];
       if (!below.done) return false;
       answer = AnswerOf(below, below.leaves);
@@ -608,11 +673,12 @@ class CutLine {
       const int32_t j = node.next;
       Move& move = node.moves[j];
       int32_t guess = 0;
-      if (!AnswerFor(level, j, move.answer, move.cut, guess)) {
+      bool chain = false;
+      if (!AnswerFor(level, j, move.answer, move.cut, guess, chain)) {
         for (Task* t : move.inFlight) context_.queue.Urge(t);
         return;
       }
-      const bool chain = j == 0 && level < last_;
+      if (j == 0 && !chain) SkipBelow(level);
       if (!chain && guess != kNoGuess && guess != node.best && context_.trial) ++context_.trial->takenAhead;
       node.leaves += move.answer.leaves;
       if (!branch_) {
@@ -669,6 +735,16 @@ class CutLine {
         PlanTakeUp(*t, m, node.childBound);
         return true;
       }
+    }
+    // A search of the move running with another guess, deep enough to be
+    // split, becomes a branch aimed at this one: what it had finished holds
+    // for a range of guesses, which the branch takes (TakeSplit), and the
+    // branch's answers outlive the next change of guess too, where a second
+    // search would start from nothing.
+    for (Task* t : m.inFlight) {
+      if (!t->running || !t->both || !CanSplit(*t) || !SplitRunning(*t, guess)) continue;
+      if (trial) ++trial->splitForGuess;
+      return true;
     }
     Task* t = new Task{this, level, j, guess, GathersChildTests(level), {}, {}};
     t->rank = {nesting_, -LevelFromTop(level), j, 0};
@@ -729,15 +805,15 @@ class CutLine {
   // far; false when nothing is known of it yet.
   bool ExpectedOf(int32_t level, int32_t j, int32_t best, int32_t& value, bool& eligible) const {
     const Node& node = nodes_[level];
-    if (j == 0 && level < last_) {
+    const Move& m = node.moves[j];
+    const Result* r = Find(m, node.childBound, best);
+    if (j == 0 && level < last_ && !r) {
       const Node& below = nodes_[level + 1];
       if (!below.expected) return false;
       value = below.expectedBest;
       eligible = below.expectedChose;
       return true;
     }
-    const Move& m = node.moves[j];
-    const Result* r = Find(m, node.childBound, best);
     if (!r && m.branch && m.branch->live() && m.branch->Expected(value, eligible)) return true;
     if (!r && !m.results.empty()) r = &m.results.back();
     if (!r) return false;
@@ -908,7 +984,12 @@ class CutDriver {
       const int64_t takenUp = takeUp ? steps.back().answer.leaves : 0;
       lock.unlock();
 
-      TaskHost host(flags_.stop, task->cancel);
+      std::function<void()> splitLater;
+      if (trial_ && trial_->splitAfterReads > 0)
+        splitLater = [this, task, reads = 0u]() mutable {
+          if (++reads == trial_->splitAfterReads) SplitNow(*task);
+        };
+      TaskHost host(flags_.stop, task->cancel, splitLater ? &splitLater : nullptr);
       Pacer pacer = Pacer::AskingEveryRead(&host);
 
       const SearchAnswer answer = both ? kernel_.CutBoth(q, &pacer, nullptr, &steps, takeUp)
@@ -922,9 +1003,19 @@ class CutDriver {
       // wanted: a branch aimed anew may want it again.
       const bool whole = !Stopped() && !pacer.stopped();
       CutLine* line = task->line;
+      const bool splitOff = task->splitOff;
       searching_.erase(std::find(searching_.begin(), searching_.end(), task));
       if (whole && !takeUp) Took(q.depth, std::chrono::steady_clock::now() - task->started);
       Drop(task);
+      // A search split while running hands the moves it finished to the
+      // branch that searches its move now.
+      if (splitOff && both && !Stopped() && owner.branch) {
+        Range guessRange{answer.lo, answer.hi};
+        if (takeUp) guessRange.Meet(takeUpChild);
+        owner.branch->TakeSplit(steps, guessRange);
+        owner.branch->AdvanceUp();
+        if (line_.finished()) flags_.done.store(true, std::memory_order_relaxed);
+      }
       if (whole) {
         const Range cut = both ? Range{answer.cutLo, answer.cutHi} : Range::Just(q.cutBound);
         Range child{answer.lo, answer.hi};
@@ -946,7 +1037,7 @@ class CutDriver {
   // a search split as it is handed out (only), the same way.
   void SplitRunning(Task* only) {
     if (only) {
-      if (only->line->CanSplit(*only) && only->line->SplitRunning(*only)) wake_.notify_all();
+      if (only->line->CanSplit(*only) && only->line->SplitRunning(*only, only->guess)) wake_.notify_all();
       return;
     }
     const double idle = threads_ - static_cast<double>(searching_.size());
@@ -964,7 +1055,19 @@ class CutDriver {
         most = left;
       }
     }
-    if (longest && longest->line->SplitRunning(*longest)) wake_.notify_all();
+    if (longest && longest->line->SplitRunning(*longest, longest->guess)) wake_.notify_all();
+  }
+
+  // A trial's split of a running search, from its own thread.
+  void SplitNow(Task& task) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (trial_->flipSkew) {
+      trial_->skew = -trial_->skew;
+      if (!task.cancel.load()) task.line->AdvanceUp();
+    } else if (!task.line->CanSplit(task) || !task.line->SplitRunning(task, task.guess)) {
+      return;
+    }
+    wake_.notify_all();
   }
 
   // The seconds that the whole searches of a reply of this depth took on

@@ -129,7 +129,18 @@ struct CutTrial {
   int64_t handedOut = 0;              // searches of a move handed to a worker
   int32_t fewestEmpties = INT32_MAX;  // of the positions of those searches
   int64_t splitRunning = 0;           // of them, stopped and split as branches
+  int64_t splitForGuess = 0;          // of them, because their move was wanted with another guess
+  int64_t takenFromSplit = 0;         // moves whose answer a branch had from the search split
+  int64_t levelsSkipped = 0;          // levels below such a first move, left unsearched
+  int64_t levelsResumed = 0;          // of them, searched after all (the branch aimed anew)
   bool splitHandedOut = false;        // split each that can be as it is handed out
+  // Or once its search has asked its host this many times whether to stop
+  // (every Pacer::kNodesPerFlagRead invocations). With flipSkew it is not
+  // split then, but skew changes sign and the search's line plans again,
+  // as when an answer comes in: the searches ahead (the running one too)
+  // are wanted with other guesses.
+  uint32_t splitAfterReads = 0;
+  bool flipSkew = false;
   // Where the threads' time went: the leaves of every search of a move,
   // taken or not, finished or not (leavesSearched), and those of the
   // calling thread's own search before it left it (callerLeaves); the time
