@@ -554,9 +554,9 @@ class CutLine {
   }
 
   // Takes what the search that this branch was split from had finished
-  // (SplitRunning): the steps of the first level's scan, searched with the
-  // first level's childBound at guess and holding for it over guessRange,
-  // each the answer of its move's reply with the best before it. The
+  // (SplitRunning): the steps of the first level's scan, which hold for
+  // every childBound of the first level in guessRange, each the answer of
+  // its move's reply with the best before it. The
   // steps do not say which move a reply chose, only whether it chose one
   // (the first level's best moved to that move, or else did not move
   // where it was beaten); a branch reads no more of a move's answer.
@@ -1008,8 +1008,9 @@ class CutDriver {
       if (whole && !takeUp) Took(q.depth, std::chrono::steady_clock::now() - task->started);
       Drop(task);
       // A search split while running hands the moves it finished to the
-      // branch that searches its move now.
-      if (splitOff && both && !Stopped() && owner.branch) {
+      // branch that searches its move now (one that ended first is kept
+      // whole, below).
+      if (splitOff && both && !Stopped() && pacer.stopped() && owner.branch) {
         Range guessRange{answer.lo, answer.hi};
         if (takeUp) guessRange.Meet(takeUpChild);
         owner.branch->TakeSplit(steps, guessRange);
@@ -1030,7 +1031,8 @@ class CutDriver {
 
   // A thread with nothing to do while big searches run (the end of a
   // search, where its last few moves run one to a thread) may split one of
-  // them, losing what it had done: the one expected to run longest, from
+  // them, losing what it had done (but for the moves a branch's first-level
+  // search had finished, which its branch takes): the one expected to run longest, from
   // the searches of its depth that came in so far, if searching it again
   // over the idle threads and itself (with a fifth more for the searches
   // ahead that a branch makes) is expected to end sooner. A trial may have
