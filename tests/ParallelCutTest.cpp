@@ -229,6 +229,20 @@ TEST(ThreadedCut, AnswersSearchedAheadTakenOrSearchedAgain) {
 // planning makes. Branches after the move where their level is expected to
 // stop are stopped, and aimed again when that expectation moves past them
 // (the rows on one worker alone hold some hundreds).
+// A trial of the branches: every reply of branchDepth or more searched as a
+// branch, of nestingDepth more as a branch of a branch, with one worker too
+// (in a fixed order), the guesses ahead off by skew, and a search split once
+// it has asked for its stop splitAfterReads times (when not 0).
+CutTrial BranchTrial(int32_t branchDepth, int32_t nestingDepth, int32_t skew, uint32_t splitAfterReads) {
+  CutTrial trial;
+  trial.branchDepth = branchDepth;
+  trial.nestingDepth = nestingDepth;
+  trial.splitOnOneThread = true;
+  trial.skew = skew;
+  trial.splitAfterReads = splitAfterReads;
+  return trial;
+}
+
 TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
   const std::vector<Case>& cases = ThreadedCases();
   struct Row {
@@ -251,14 +265,9 @@ TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
                  (row.split ? " split" : "") + " split after " + std::to_string(row.splitAfterReads));
     for (size_t i = 0; i < cases.size(); i += 2) {
       const Case& c = cases[i];
-      CutTrial trial;
-      trial.skew = row.skew;
+      CutTrial trial = BranchTrial(4, 1, row.skew, row.splitAfterReads);
       trial.awaitAhead = row.awaitAhead;
       trial.splitHandedOut = row.split;
-      trial.splitAfterReads = row.splitAfterReads;
-      trial.branchDepth = 4;
-      trial.nestingDepth = 1;
-      trial.splitOnOneThread = true;
       const SearchAnswer threaded = Threaded(c, row.threads, nullptr, &trial);
       const SearchAnswer kernel = KernelCut(c, c.depth, c.childBound);
       if (!(threaded == kernel)) {
@@ -647,13 +656,8 @@ TEST(ThreadedCut, BranchSplitWhileRunningKeepsWhatItFinished) {
   CutTrial total;
   for (const Row& row : rows) {
     const Case c = DeepCase(row.depth);
-    CutTrial trial;
-    trial.skew = row.skew;
-    trial.splitAfterReads = row.splitAfterReads;
+    CutTrial trial = BranchTrial(6, 3, row.skew, row.splitAfterReads);
     trial.flipSkew = row.flipSkew;
-    trial.branchDepth = 6;
-    trial.nestingDepth = 3;
-    trial.splitOnOneThread = true;
     EXPECT_EQ(Threaded(c, row.threads, nullptr, &trial), KernelCut(c, c.depth, c.childBound))
         << "depth " << row.depth << " threads " << row.threads << " skew " << row.skew << " split after "
         << row.splitAfterReads << (row.flipSkew ? " flipping the skew" : "");
