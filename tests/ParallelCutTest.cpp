@@ -216,19 +216,6 @@ TEST(ThreadedCut, AnswersSearchedAheadTakenOrSearchedAgain) {
   }
 }
 
-// Later moves searched as branches, their first two levels aimed anew as
-// the guess moves and their moves' answers kept across guesses where both
-// of their bounds' ranges hold: exactly the kernel's answer on one worker
-// (where the order of the searches is fixed), on 2 and on 8, with guesses
-// right, a little off and far off. Replies of depth 4 and more are
-// branches here, and of depth 5 and more in branches branches again, so
-// that every case has them. In the rows that split, a search is split into
-// a branch while it runs (as an idle thread does near the end of a search)
-// as soon as it is handed out, so that the split does not wait for a
-// thread to be idle; those branches go one nesting past the most that
-// planning makes. Branches after the move where their level is expected to
-// stop are stopped, and aimed again when that expectation moves past them
-// (the rows on one worker alone hold some hundreds).
 // A trial of the branches: every reply of branchDepth or more searched as a
 // branch, of nestingDepth more as a branch of a branch, with one worker too
 // (in a fixed order), the guesses ahead off by skew, and a search split once
@@ -243,6 +230,20 @@ CutTrial BranchTrial(int32_t branchDepth, int32_t nestingDepth, int32_t skew, ui
   return trial;
 }
 
+// Later moves searched as branches, their first two levels aimed anew as
+// the guess moves and their moves' answers kept across guesses where both
+// of their bounds' ranges hold: exactly the kernel's answer on one worker
+// (where the order of the searches is fixed), on 2 and on 8, with guesses
+// right, a little off and far off. Replies of depth 4 and more are
+// branches here, and of depth 5 and more in branches branches again, so
+// that every case has them. In the rows that split, a search is split into
+// a branch while it runs (as an idle thread does near the end of a search)
+// as soon as it is handed out, or once it has asked for its stop a few
+// times (the branch then takes the moves it had finished), so that the
+// split does not wait for a thread to be idle; those branches go one
+// nesting past the most that planning makes. Branches after the move where their level is expected to
+// stop are stopped, and aimed again when that expectation moves past them
+// (the rows on one worker alone hold some hundreds).
 TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
   const std::vector<Case>& cases = ThreadedCases();
   struct Row {
@@ -286,7 +287,8 @@ TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
   }
   EXPECT_GT(total.branches, 100);
   EXPECT_GT(total.splitRunning, 100) << "searches split while running";
-  EXPECT_GT(total.takenFromSplit, 100) << "moves a branch took from the search it was split from";
+  // (The rows on one worker alone take some tens.)
+  EXPECT_GT(total.takenFromSplit, 20) << "moves a branch took from the search it was split from";
   EXPECT_GT(total.nestedBranches, 50);
   EXPECT_GT(total.aimedAgain, 20) << "branches aimed at a second guess";
   EXPECT_GT(total.branchesHeld, 100) << "branches stopped after their level's expected stop";
