@@ -1007,24 +1007,20 @@ class CutDriver {
       searching_.erase(std::find(searching_.begin(), searching_.end(), task));
       if (whole && !takeUp) Took(q.depth, std::chrono::steady_clock::now() - task->started);
       Drop(task);
-      // A search split while running hands the moves it finished to the
-      // branch that searches its move now (one that ended first is kept
-      // whole, below).
-      if (splitOff && both && !Stopped() && pacer.stopped() && owner.branch) {
-        Range guessRange{answer.lo, answer.hi};
-        if (takeUp) guessRange.Meet(takeUpChild);
-        owner.branch->TakeSplit(steps, guessRange);
-        owner.branch->AdvanceUp();
-        if (line_.finished()) flags_.done.store(true, std::memory_order_relaxed);
-      }
+      // The childBounds its answer (or the steps it finished) holds for.
+      Range child{answer.lo, answer.hi};
+      if (takeUp) child.Meet(takeUpChild);
       if (whole) {
         const Range cut = both ? Range{answer.cutLo, answer.cutHi} : Range::Just(q.cutBound);
-        Range child{answer.lo, answer.hi};
-        if (takeUp) child.Meet(takeUpChild);
         owner.results.push_back({q.childBound, answer, cut, child, std::move(steps)});
         line->AdvanceUp();
-        if (line_.finished()) flags_.done.store(true, std::memory_order_relaxed);
+      } else if (splitOff && both && !Stopped() && owner.branch) {
+        // Split while running: the branch that searches its move now takes
+        // the moves it had finished.
+        owner.branch->TakeSplit(steps, child);
+        owner.branch->AdvanceUp();
       }
+      if (line_.finished()) flags_.done.store(true, std::memory_order_relaxed);
       wake_.notify_all();
     }
   }
@@ -1063,12 +1059,12 @@ class CutDriver {
   // A trial's split of a running search, from its own thread.
   void SplitNow(Task& task) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (trial_->flipSkew) {
-      trial_->skew = -trial_->skew;
-      if (!task.cancel.load()) task.line->AdvanceUp();
-    } else if (!task.line->CanSplit(task) || !task.line->SplitRunning(task, task.guess)) {
+    if (!trial_->flipSkew) {
+      SplitRunning(&task);
       return;
     }
+    trial_->skew = -trial_->skew;
+    if (!task.cancel.load()) task.line->AdvanceUp();
     wake_.notify_all();
   }
 
