@@ -563,6 +563,13 @@ int64_t TicksToStop(Pacer& pacer, int64_t most) {
   return -1;
 }
 
+// A limit's end that calls a function.
+struct EndCall final : LimitEnd {
+  explicit EndCall(std::function<bool()> f) : call(std::move(f)) {}
+  bool Ended() override { return call(); }
+  std::function<bool()> call;
+};
+
 // A limit stops the search after its clock reads or at its deadline, apart
 // from the host's stop; its end may start another limit instead, and
 // taking it back lets the search go on.
@@ -582,12 +589,12 @@ TEST(PacerLimit, StopsAtItsEndApartFromTheHost) {
     // The first end starts a second limit and lets the search go on.
     Pacer pacer(nullptr);
     int firstEnds = 0, secondEnds = 0;
-    const std::function<bool()> second = [&] { return ++secondEnds > 0; };
-    const std::function<bool()> first = [&] {
+    EndCall second([&] { return ++secondEnds > 0; });
+    EndCall first([&] {
       ++firstEnds;
       pacer.Limit(2, {}, &second);
       return false;
-    };
+    });
     pacer.Limit(1, {}, &first);
     EXPECT_EQ(TicksToStop(pacer, 10 * kRead), 3 * kRead);
     EXPECT_EQ(firstEnds, 1);
@@ -606,7 +613,7 @@ TEST(PacerLimit, StopsAtItsEndApartFromTheHost) {
     // spell ends there, a long one not within many reads.
     Pacer pacer(nullptr);
     int ends = 0;
-    const std::function<bool()> end = [&] { return ++ends > 0; };
+    EndCall end([&] { return ++ends > 0; });
     pacer.LimitFor(std::chrono::steady_clock::duration::zero(), &end);
     EXPECT_EQ(TicksToStop(pacer, 10 * kRead), kRead);
     EXPECT_EQ(ends, 1);

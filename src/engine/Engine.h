@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -187,6 +186,16 @@ class SearchHost {
 
 class SubtreeKernel;
 
+// What a pacer's limit calls when it ends (Pacer::Limit), on the searching
+// thread: true stops the search, false lets it go on.
+class LimitEnd {
+ public:
+  virtual bool Ended() = 0;
+
+ protected:
+  ~LimitEnd() = default;
+};
+
 // Calls the host's Pump about every kPumpInterval, reading the clock only
 // every few thousand nodes.
 class Pacer {
@@ -232,7 +241,7 @@ class Pacer {
   // stopped() stays false), unless onEnd returned false. onEnd may set a
   // new limit. Unlimit() takes back the limit and its stop.
   void Limit(uint32_t clockReads, std::chrono::steady_clock::time_point deadline = {},
-             const std::function<bool()>* onEnd = nullptr) {
+             LimitEnd* onEnd = nullptr) {
     limited_ = true;
     budget_ = clockReads;
     deadline_ = deadline;
@@ -241,7 +250,7 @@ class Pacer {
   }
   // The same with a deadline of `spell` after the pacer's first clock read
   // from now on: a search that ends before it reads no clock at all.
-  void LimitFor(std::chrono::steady_clock::duration spell, const std::function<bool()>* onEnd = nullptr) {
+  void LimitFor(std::chrono::steady_clock::duration spell, LimitEnd* onEnd = nullptr) {
     Limit(UINT32_MAX, {}, onEnd);
     spell_ = spell;
     spellPending_ = true;
@@ -272,7 +281,7 @@ class Pacer {
   std::chrono::steady_clock::time_point deadline_;  // of the limit, if not the epoch
   std::chrono::steady_clock::duration spell_{};     // LimitFor's
   bool spellPending_ = false;                       // its deadline not set yet
-  const std::function<bool()>* onEnd_ = nullptr;
+  LimitEnd* onEnd_ = nullptr;
   std::chrono::steady_clock::time_point last_;
 };
 

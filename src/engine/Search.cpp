@@ -38,9 +38,9 @@ void Pacer::EndLimitIfDue() {
   const bool timed = deadline_.time_since_epoch().count() != 0;
   if (--budget_ != 0 && !(timed && std::chrono::steady_clock::now() >= deadline_)) return;
   limited_ = false;
-  const std::function<bool()>* onEnd = onEnd_;
+  LimitEnd* onEnd = onEnd_;
   onEnd_ = nullptr;
-  if (!onEnd || (*onEnd)()) overBudget_ = true;
+  if (!onEnd || onEnd->Ended()) overBudget_ = true;
 }
 
 namespace {

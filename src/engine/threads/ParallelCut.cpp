@@ -1234,7 +1234,7 @@ struct Spell {
   uint32_t clockReads;
 };
 
-void Arm(Pacer& pacer, const Spell& spell, const std::function<bool()>* onEnd) {
+void Arm(Pacer& pacer, const Spell& spell, LimitEnd* onEnd) {
   if (spell.time.count() == 0) {
     pacer.Limit(std::max<uint32_t>(spell.clockReads, 1), {}, onEnd);
   } else {
@@ -1252,6 +1252,59 @@ struct CutCall {
   CutTrial* trial;
 };
 
+// The ends of the calling thread's spells alone (AloneFirst), on its
+// thread: the first makes the driver and starts the workers beside it,
+// each later one says whether it leaves its search now. Making one costs
+// a few stores, as most searches end before either is called. The team is
+// joined before the driver goes.
+class Beside final : public LimitEnd {
+ public:
+  Beside(const CutCall& call, CutFlags& flags, Pacer& paced, Spell second, const LineReached& reached)
+      : call_(call), flags_(flags), paced_(paced), second_(second), reached_(reached) {}
+  bool Ended() override { return driver_ ? Leave() : Start(); }
+  CutDriver* driver() const { return driver_.get(); }
+  void Join() { team_.Join(); }
+
+ private:
+  // The line is laid out by the first worker, not here: on a long line with
+  // many branches that takes milliseconds, which the calling thread's own
+  // search would lose. With a pacer the calling thread keeps its host going
+  // once it leaves its search; without one it joins the workers.
+  bool Start() {
+    driver_ = std::make_unique<CutDriver>(call_.kernel, call_.q.n, call_.q.cellCount, call_.threads,
+                                          call_.trial, flags_);
+    CutDriver& made = *driver_;
+    const int32_t workers = call_.pacer ? call_.threads : call_.threads - 1;
+    const SubtreeQuestion& asked = call_.q;
+    team_ = WorkerThread([&made, workers, &asked] {
+      if (!made.LayOutBeside(asked)) return;
+      ParallelFor(workers, workers, [&made](int32_t) { made.Work(); });
+    });
+    Arm(paced_, second_, this);
+    return false;
+  }
+  // Leaving would throw the search away while it is inside the first move
+  // of the trunk's last level (or deeper still), or has only just entered a
+  // level: nothing it has finished could be taken. It then goes on beside
+  // the workers for another spell.
+  bool Leave() {
+    const int32_t last = driver_->AwaitLayOut();
+    if (last < 0) return false;  // nothing to split: on alone to the end
+    const int32_t at = reached_.deepest;
+    if (at < 0 || (at <= last && at < LineReached::kLevels && reached_.deepestFinished > 0)) return true;
+    Arm(paced_, second_, this);
+    return false;
+  }
+
+  const CutCall& call_;
+  CutFlags& flags_;
+  Pacer& paced_;
+  const Spell second_;
+  const LineReached& reached_;
+  std::unique_ptr<CutDriver> driver_;
+  WorkerThread team_;
+};
+
 // The calling thread searches the whole question alone. If it is still at
 // it after the first spell, the driver is made and the workers start beside
 // it and lay out the line; after the second spell it leaves its search and
@@ -1267,76 +1320,35 @@ SearchAnswer AloneFirst(const CutCall& call, Spell first, Spell second, bool& se
   Pacer own = Pacer::AskingEveryRead(&done);
   Pacer& paced = call.pacer ? *call.pacer : own;
   LineReached reached;
-  std::unique_ptr<CutDriver> driver;  // made when the first spell ends
-  // What the ends of the spells need, behind one pointer, so that making
-  // `start` and `leave` takes no memory (a std::function keeps a pointer or
-  // two in itself): most searches end before either is called. The team is
-  // joined before the driver goes.
-  struct Beside {
-    const CutCall& call;
-    CutFlags& flags;
-    Pacer& paced;
-    const Spell second;
-    const LineReached& reached;
-    std::unique_ptr<CutDriver>& driver;
-    std::function<bool()> leave;
-    WorkerThread team;
-  } beside{call, flags, paced, second, reached, driver, {}, {}};
-  // Leaving would throw the search away while it is inside the first move
-  // of the trunk's last level (or deeper still), or has only just entered a
-  // level: nothing it has finished could be taken. It then goes on beside
-  // the workers for another spell.
-  beside.leave = [&beside] {
-    const int32_t last = beside.driver->AwaitLayOut();
-    if (last < 0) return false;  // nothing to split: on alone to the end
-    const int32_t at = beside.reached.deepest;
-    if (at < 0 || (at <= last && at < LineReached::kLevels && beside.reached.deepestFinished > 0))
-      return true;
-    Arm(beside.paced, beside.second, &beside.leave);
-    return false;
-  };
-  // The line is laid out by the first worker, not here: on a long line with
-  // many branches that takes milliseconds, which the calling thread's own
-  // search would lose. With a pacer the calling thread keeps its host going
-  // once it leaves its search; without one it joins the workers.
-  const std::function<bool()> start = [&beside] {
-    const CutCall& c = beside.call;
-    beside.driver =
-        std::make_unique<CutDriver>(c.kernel, c.q.n, c.q.cellCount, c.threads, c.trial, beside.flags);
-    CutDriver& made = *beside.driver;
-    const int32_t workers = c.pacer ? c.threads : c.threads - 1;
-    const SubtreeQuestion& asked = c.q;
-    beside.team = WorkerThread([&made, workers, &asked] {
-      if (!made.LayOutBeside(asked)) return;
-      ParallelFor(workers, workers, [&made](int32_t) { made.Work(); });
-    });
-    Arm(beside.paced, beside.second, &beside.leave);
-    return false;
-  };
-  Arm(paced, first, &start);
+  Beside beside(call, flags, paced, second, reached);
+  Arm(paced, first, &beside);
   int64_t leaves = 0;  // shown only if the answer is this search's
-  const SearchAnswer alone = call.kernel.CutReaching(call.q, &paced, &leaves, &reached);
+  // One answer object for both ends, returned in place: a copy of a fresh
+  // one would read it back before its stores are done.
+  SearchAnswer answer = call.kernel.CutReaching(call.q, &paced, &leaves, &reached);
   const bool over = paced.overBudget();
   paced.Unlimit();
   searchedAlone = !over && (call.pacer || !own.stopped());
+  CutDriver* driver = beside.driver();
   if (searchedAlone) {
     if (driver) {
       driver->Stop();
-      beside.team.Join();
+      beside.Join();
     }
     if (call.shown) *call.shown = before + leaves;
-    return alone;
+    return answer;
   }
   driver->CallerLeft();
-  if (call.trial) call.trial->callerLeaves = alone.leaves;
+  if (call.trial) call.trial->callerLeaves = answer.leaves;
   driver->TakeReached(reached);
   if (call.pacer)
     driver->WaitDone(call.pacer, call.shown, before);
   else
     driver->Work();
-  beside.team.Join();
+  beside.Join();
   if (call.shown) *call.shown = before + driver->Committed();
-  return driver->Answer();
+  answer = driver->Answer();
+  return answer;
 }
 
 // Most searches of a reply end in a few milliseconds, before the threads

@@ -106,8 +106,6 @@ WorkerThread::WorkerThread(std::function<void()> body) : done_(std::make_shared<
   Pool().Run(std::move(body), done_);
 }
 
-WorkerThread::~WorkerThread() { Join(); }
-
 WorkerThread::WorkerThread(WorkerThread&& other) noexcept : done_(std::move(other.done_)) {}
 
 WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
@@ -118,8 +116,7 @@ WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
   return *this;
 }
 
-void WorkerThread::Join() {
-  if (!done_) return;
+void WorkerThread::JoinStarted() {
   {
     std::unique_lock<std::mutex> lock(done_->mutex);
     done_->changed.wait(lock, [&] { return done_->done; });

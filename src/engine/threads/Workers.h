@@ -56,16 +56,19 @@ class WorkerThread {
  public:
   WorkerThread() = default;
   explicit WorkerThread(std::function<void()> body);
-  ~WorkerThread();
+  ~WorkerThread() { Join(); }
   WorkerThread(WorkerThread&& other) noexcept;
   WorkerThread& operator=(WorkerThread&& other) noexcept;
   WorkerThread(const WorkerThread&) = delete;
   WorkerThread& operator=(const WorkerThread&) = delete;
 
   // Waits until the body has returned.
-  void Join();
+  void Join() {
+    if (done_) JoinStarted();
+  }
 
  private:
+  void JoinStarted();
   std::shared_ptr<WorkerDone> done_;
 };
 
