@@ -137,7 +137,7 @@ struct Task {
   std::atomic<bool> cancel{false};
   bool splitOff = false;  // stopped because its move became a branch (SplitRunning)
   // Its place among the searches waiting for a worker (TaskQueue).
-  std::array<int64_t, 7> rank{};
+  std::array<int64_t, 4> rank{};
   bool urged = false;
 };
 
@@ -283,15 +283,10 @@ void Drop(Task* task);
 
 // The searches waiting for a worker. The next one is a search that the
 // moves taken of its line wait for, if there is one, and otherwise the
-// first of the others; among each, the trunk's first, then the branches'.
-// These go by the move of the trunk that they hang from, of the deepest
-// level first and then in scan order: the guess that a branch is aimed at
-// rests on the answers of the trunk's moves before its own, so a branch
-// searched while those are still open is often searched again. Within one
-// such move, its branch's searches come before those of the branches of
-// that branch (each nesting rests on one guess more); then the deepest
-// level first (its answers settle the guesses above), then scan order,
-// then the order they were queued in. The searches waited for are
+// first of the others; among each, the trunk's first, then its branches',
+// then theirs (each nesting rests on one guess more), and within those the
+// deepest level first (its answers settle the guesses above), then scan
+// order, then the order they were queued in. The searches waited for are
 // few, and named as such when a line stops at them (Urge); the others are
 // kept in order, so that handing one out does not go through them all.
 // A search no longer wanted is dropped when it comes up.
@@ -306,9 +301,10 @@ class TaskQueue {
 
   bool empty() const { return ordered_.empty(); }
 
-  // Queues t, whose rank holds all of the above but the order of queueing.
+  // Queues t, whose rank holds its nesting, its level from the top and its
+  // move.
   void Push(Task* t) {
-    t->rank[6] = pushed_++;
+    t->rank[3] = pushed_++;
     ordered_.insert(t);
   }
 
@@ -751,8 +747,7 @@ class CutLine {
       return true;
     }
     Task* t = new Task{this, level, j, guess, GathersChildTests(level), {}, {}};
-    const Anchor anchor = trial && trial->mixBranches ? Anchor{} : anchor_;
-    t->rank = {branch_ ? 1 : 0, -anchor.level, anchor.move, nesting_, -LevelFromTop(level), j, 0};
+    t->rank = {nesting_, -LevelFromTop(level), j, 0};
     PlanTakeUp(*t, m, node.childBound);
     m.inFlight.push_back(t);
     context_.queue.Push(t);
@@ -775,7 +770,6 @@ class CutLine {
     BranchLine line(new CutLine(context_, nesting_ + 1, GathersChildTests(level), LevelFromTop(level) + 1));
     line->up_ = this;
     line->owner_ = &m;
-    line->anchor_ = branch_ ? anchor_ : Anchor{level, j};
     const SubtreeQuestion q{
         m.board.data(),  context_.n, context_.cellCount, node.depth - 1, Opponent(node.colour),
         node.childBound, guess};
@@ -891,13 +885,8 @@ class CutLine {
   const bool branch_;
   const bool recordsTop_;
   const int32_t baseLevel_;  // the trunk's level of its first level
-  // A branch's move of the trunk: its own, or that of the branch it is of.
-  struct Anchor {
-    int32_t level = 0;
-    int32_t move = 0;
-  } anchor_;
-  CutLine* up_ = nullptr;  // the line of which this is a branch
-  Move* owner_ = nullptr;  // and the move there
+  CutLine* up_ = nullptr;    // the line of which this is a branch
+  Move* owner_ = nullptr;    // and the move there
   std::vector<Node> nodes_;
   int32_t last_ = 0;
   bool finished_ = false;
