@@ -1255,8 +1255,8 @@ struct CutCall {
 // The ends of the calling thread's spells alone (AloneFirst), on its
 // thread: the first makes the driver and starts the workers beside it,
 // each later one says whether it leaves its search now. Making one costs
-// a few stores, as most searches end before either is called. The team is
-// joined before the driver goes.
+// a few stores, and most searches end before their first spell does. The
+// team is joined before the driver goes.
 class Beside final : public LimitEnd {
  public:
   Beside(const CutCall& call, CutFlags& flags, Pacer& paced, Spell second, const LineReached& reached)
