@@ -241,9 +241,10 @@ CutTrial BranchTrial(int32_t branchDepth, int32_t nestingDepth, int32_t skew, ui
 // as soon as it is handed out, or once it has asked for its stop a few
 // times (the branch then takes the moves it had finished), so that the
 // split does not wait for a thread to be idle; those branches go one
-// nesting past the most that planning makes. Branches after the move where their level is expected to
-// stop are stopped, and aimed again when that expectation moves past them
-// (the rows on one worker alone hold some hundreds).
+// nesting past the most that planning makes. Branches after the move where
+// their level is expected to stop are stopped, and aimed again when that
+// expectation moves past them (the rows on one worker alone hold some
+// hundreds).
 TEST(ThreadedCut, BranchesGiveTheKernelsAnswerWithGuessesNearAndFar) {
   const std::vector<Case>& cases = ThreadedCases();
   struct Row {

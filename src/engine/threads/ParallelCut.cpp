@@ -556,10 +556,10 @@ class CutLine {
   // Takes what the search that this branch was split from had finished
   // (SplitRunning): the steps of the first level's scan, which hold for
   // every childBound of the first level in guessRange, each the answer of
-  // its move's reply with the best before it. The
-  // steps do not say which move a reply chose, only whether it chose one
-  // (the first level's best moved to that move, or else did not move
-  // where it was beaten); a branch reads no more of a move's answer.
+  // its move's reply with the best before it. The steps do not say which
+  // move a reply chose, only whether it chose one (the first level's best
+  // moved to that move, or else did not move where it was beaten); a
+  // branch reads no more of a move's answer.
   void TakeSplit(const std::vector<CutStep>& steps, Range guessRange) {
     Node& top = nodes_[0];
     const size_t count = std::min(steps.size(), top.moves.size());
@@ -1028,11 +1028,12 @@ class CutDriver {
   // A thread with nothing to do while big searches run (the end of a
   // search, where its last few moves run one to a thread) may split one of
   // them, losing what it had done (but for the moves a branch's first-level
-  // search had finished, which its branch takes): the one expected to run longest, from
-  // the searches of its depth that came in so far, if searching it again
-  // over the idle threads and itself (with a fifth more for the searches
-  // ahead that a branch makes) is expected to end sooner. A trial may have
-  // a search split as it is handed out (only), the same way.
+  // search had finished, which its branch takes): the one expected to run
+  // longest, from the searches of its depth that came in so far, if
+  // searching it again over the idle threads and itself (with a fifth more
+  // for the searches ahead that a branch makes) is expected to end sooner.
+  // A trial may have a search split as it is handed out (only), the same
+  // way.
   void SplitRunning(Task* only) {
     if (only) {
       if (only->line->CanSplit(*only) && only->line->SplitRunning(*only, only->guess)) wake_.notify_all();
