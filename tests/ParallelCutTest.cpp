@@ -647,11 +647,14 @@ TEST(ThreadedCut, BranchSplitWhileRunningKeepsWhatItFinished) {
     uint32_t splitAfterReads;
     bool flipSkew;  // the search is not split then but wanted with another guess
   };
-  // One worker's rows are in a fixed order: of them, those at skew -5000
-  // and 5000 aim branches split this way at guesses their first move's
-  // answer does not hold for (levelsResumed), and the last two split the
-  // searches that their guess moved away from. (Flipping the guesses that
-  // often makes a deeper search crawl.)
+  // One worker's rows are in a fixed order. They hand out the branches'
+  // searches mixed (CutTrial::mixBranches), as on more than two threads on
+  // 8x8: in the order of two threads one worker runs only searches whose
+  // guesses are settled. Of them, those at skew -5000 and 5000 aim branches split this
+  // way at guesses their first move's answer does not hold for
+  // (levelsResumed), and the last two split the searches that their guess
+  // moved away from. (Flipping the guesses that often makes a deeper search
+  // crawl.)
   const Row rows[] = {{8, 1, -4, 16, false},   {8, 1, 4, 16, false},     {8, 1, -5000, 32, false},
                       {8, 2, 0, 16, false},    {8, 8, -5000, 32, false}, {9, 1, -5000, 32, false},
                       {9, 1, 5000, 16, false}, {9, 2, 0, 16, false},     {9, 8, 0, 8, false},
@@ -661,6 +664,7 @@ TEST(ThreadedCut, BranchSplitWhileRunningKeepsWhatItFinished) {
     const Case c = DeepCase(row.depth);
     CutTrial trial = BranchTrial(6, 3, row.skew, row.splitAfterReads);
     trial.flipSkew = row.flipSkew;
+    trial.mixBranches = row.threads == 1;
     EXPECT_EQ(Threaded(c, row.threads, nullptr, &trial), KernelCut(c, c.depth, c.childBound))
         << "depth " << row.depth << " threads " << row.threads << " skew " << row.skew << " split after "
         << row.splitAfterReads << (row.flipSkew ? " flipping the skew" : "");
@@ -673,6 +677,28 @@ TEST(ThreadedCut, BranchSplitWhileRunningKeepsWhatItFinished) {
   EXPECT_GT(total.levelsSkipped, 100) << "levels below such a first move left unsearched";
   EXPECT_GT(total.levelsResumed, 20) << "of them, searched after all";
   EXPECT_GT(total.splitForGuess, 100) << "searches split because their move was wanted with another guess";
+}
+
+// On two threads or one, the branches' searches go by the move of the trunk
+// that they hang from, in scan order: a branch is aimed at the guess that
+// the answers of the trunk's moves before its own settle. On one worker
+// (whose order is fixed) no move is then searched a second time for a guess
+// that moved, where handing out the branches' searches mixed, as on more
+// threads on 8x8, searches some again.
+TEST(ThreadedCut, BranchesGoInTheOrderOfTheirTrunkMoves) {
+  for (int32_t depth : {8, 9}) {
+    const Case c = DeepCase(depth);
+    for (bool mix : {false, true}) {
+      CutTrial trial = BranchTrial(6, 3, 0, 0);
+      trial.mixBranches = mix;
+      EXPECT_EQ(Threaded(c, 1, nullptr, &trial), KernelCut(c, c.depth, c.childBound)) << depth;
+      EXPECT_GT(trial.branches, 10) << depth;
+      if (mix)
+        EXPECT_GT(trial.searchedAgain, 5) << depth;
+      else
+        EXPECT_EQ(trial.searchedAgain, 0) << depth;
+    }
+  }
 }
 
 // With a pacer, the calling thread pumps while the workers search, the leaf

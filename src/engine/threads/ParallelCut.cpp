@@ -137,7 +137,7 @@ struct Task {
   std::atomic<bool> cancel{false};
   bool splitOff = false;  // stopped because its move became a branch (SplitRunning)
   // Its place among the searches waiting for a worker (TaskQueue).
-  std::array<int64_t, 4> rank{};
+  std::array<int64_t, 6> rank{};
   bool urged = false;
 };
 
@@ -281,15 +281,19 @@ const Result* Find(const Move& m, int32_t cutBound, int32_t childBound) {
 // Forgets a search that no worker will run (or has run).
 void Drop(Task* task);
 
-// The searches waiting for a worker. The next one is a search that the
-// moves taken of its line wait for, if there is one, and otherwise the
-// first of the others; among each, the trunk's first, then its branches',
-// then theirs (each nesting rests on one guess more), and within those the
-// deepest level first (its answers settle the guesses above), then scan
-// order, then the order they were queued in. The searches waited for are
-// few, and named as such when a line stops at them (Urge); the others are
-// kept in order, so that handing one out does not go through them all.
-// A search no longer wanted is dropped when it comes up.
+// The searches waiting for a worker. The next one is a search that the moves
+// taken of its line wait for, if there is one, and otherwise the first of
+// the others; among each, the trunk's first, then its branches', then theirs
+// (each nesting rests on one guess more). Within a nesting, where
+// LineContext::byTrunkMove says so, they go by the move of the trunk that
+// they hang from, of the deepest level first and then in scan order: the
+// guess that a branch is aimed at rests on the answers of the trunk's moves
+// before its own, so a branch searched while those are still open is often
+// searched again. Then the deepest level first (its answers settle the
+// guesses above), then scan order, then the order they were queued in. The
+// searches waited for are few, and named as such when a line stops at them
+// (Urge); the others are kept in order, so that handing one out does not go
+// through them all. A search no longer wanted is dropped when it comes up.
 class TaskQueue {
  public:
   TaskQueue() = default;
@@ -301,10 +305,9 @@ class TaskQueue {
 
   bool empty() const { return ordered_.empty(); }
 
-  // Queues t, whose rank holds its nesting, its level from the top and its
-  // move.
+  // Queues t, whose rank holds all of the above but the order of queueing.
   void Push(Task* t) {
-    t->rank[3] = pushed_++;
+    t->rank[5] = pushed_++;
     ordered_.insert(t);
   }
 
@@ -372,6 +375,7 @@ struct LineContext {
   int32_t n = 0;
   int32_t cellCount = 0;
   int32_t aheadIfStopping = 1;  // moves searched ahead at a trunk level that may stop
+  bool byTrunkMove = false;     // branches handed out by the trunk's move they hang from
 };
 
 // A line of first moves and what is known of it: the moves taken in scan
@@ -747,7 +751,8 @@ class CutLine {
       return true;
     }
     Task* t = new Task{this, level, j, guess, GathersChildTests(level), {}, {}};
-    t->rank = {nesting_, -LevelFromTop(level), j, 0};
+    const Anchor anchor = context_.byTrunkMove && !(trial && trial->mixBranches) ? anchor_ : Anchor{};
+    t->rank = {nesting_, -anchor.level, anchor.move, -LevelFromTop(level), j, 0};
     PlanTakeUp(*t, m, node.childBound);
     m.inFlight.push_back(t);
     context_.queue.Push(t);
@@ -770,6 +775,7 @@ class CutLine {
     BranchLine line(new CutLine(context_, nesting_ + 1, GathersChildTests(level), LevelFromTop(level) + 1));
     line->up_ = this;
     line->owner_ = &m;
+    line->anchor_ = branch_ ? anchor_ : Anchor{level, j};
     const SubtreeQuestion q{
         m.board.data(),  context_.n, context_.cellCount, node.depth - 1, Opponent(node.colour),
         node.childBound, guess};
@@ -885,8 +891,13 @@ class CutLine {
   const bool branch_;
   const bool recordsTop_;
   const int32_t baseLevel_;  // the trunk's level of its first level
-  CutLine* up_ = nullptr;    // the line of which this is a branch
-  Move* owner_ = nullptr;    // and the move there
+  // A branch's move of the trunk: its own, or that of the branch it is of.
+  struct Anchor {
+    int32_t level = 0;
+    int32_t move = 0;
+  } anchor_;
+  CutLine* up_ = nullptr;  // the line of which this is a branch
+  Move* owner_ = nullptr;  // and the move there
   std::vector<Node> nodes_;
   int32_t last_ = 0;
   bool finished_ = false;
@@ -938,6 +949,17 @@ class CutDriver {
     // On 8 threads 3, on 2 to 5 threads 1: with fewer threads, each search
     // ahead for nothing takes a larger share of them.
     context_.aheadIfStopping = std::max(1, (threads - 2) / 2);
+    // Hand out the branches by the trunk's move they hang from (TaskQueue),
+    // so that a branch runs once the guess it is aimed at has settled. On
+    // the boards up to 8x8, searched deeper, more than two threads would go
+    // to one big branch that way and search its levels' later moves ahead
+    // with guesses still open: on 8 threads the 8x8 and 6x6 starts searched
+    // 1.15-1.23 and 1.13-1.15 leaves per leaf counted, against 1.09-1.10 and
+    // 1.07-1.11 by level alone. On the wider boards, and on two threads,
+    // the branches of the first level's later moves searched with guesses
+    // that moved later are the larger waste: the 20x20 mid-game searched
+    // 1.03 against 1.09 on 8 threads, 1.01-1.02 against 1.10 on 2.
+    context_.byTrunkMove = threads <= 2 || n > 8;
   }
 
   // Lays out the line of first moves from the position; false when there
