@@ -313,6 +313,42 @@ TEST(ThreadedCut, EndgameHandsOutNoSearchTooSmallToSplit) {
   }
 }
 
+// A position with fewer than 8 empty cells has nothing to split, and goes
+// straight to the kernel on the calling thread; with 8 it goes to the
+// threads. The empty cells fall anywhere on every size (at the ends of the
+// columns too, which are read eight cells at a time), and the cells past
+// the board's edge are empty marks, which must not count.
+TEST(ThreadedCut, FewEmptyCellsGoStraightToOneThread) {
+  std::mt19937 rng(0xE7);
+  for (int n = kMinSize; n <= kMaxSize; ++n) {
+    for (int round = 0; round < 12; ++round) {
+      for (int empties : {7, 8}) {
+        TestBoard b;
+        b.n = n;
+        b.cells.fill(kEmpty);
+        std::vector<int> cells;
+        for (int x = 0; x < n; ++x)
+          for (int y = 0; y < n; ++y) {
+            b.cells[CellIndex(x, y)] = rng() % 2 ? kBlack : kWhite;
+            cells.push_back(CellIndex(x, y));
+          }
+        std::shuffle(cells.begin(), cells.end(), rng);
+        // Every other round, the last cells of the last columns first.
+        if (round % 2 == 1) cells[0] = CellIndex(n - 1, n - 1), cells[1] = CellIndex(n - 2, n - 1);
+        for (int i = 0, placed = 0; placed < empties; ++i) {
+          if (b.cells[cells[i]] == kEmpty) continue;
+          b.cells[cells[i]] = kEmpty;
+          ++placed;
+        }
+        const Case c{b, kBlack, 5, -kTopBound, kTopBound};
+        CutTrial trial;
+        EXPECT_EQ(Threaded(c, 2, nullptr, &trial), KernelCut(c, c.depth, c.childBound)) << Describe(c);
+        EXPECT_EQ(trial.searchedAlone, empties < 8) << empties << " empty cells\n" << Describe(c);
+      }
+    }
+  }
+}
+
 // Small searches for the tests of CutBoth: positions of random games on
 // every size, at depths from minDepth to 4, with both bounds from -30 to
 // 30, of at most 20,000 leaves.

@@ -42,6 +42,49 @@ int32_t EmptyCells(const char* board, int32_t n) {
   return empties;
 }
 
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+
+// The empty cells among eight cells of a column read as one word: 1 in the
+// byte of each, 0 in the others.
+uint64_t EmptyMarks(const char* at) {
+  constexpr uint64_t kLow7 = kOnes * 0x7f;
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(kEmpty));  // 0 where empty
+  return (~(((x & kLow7) + kLow7) | x) >> 7) & kOnes;
+}
+
+// The sum of the bytes of marks, which must be below 256.
+int32_t MarksCount(uint64_t marks) { return static_cast<int32_t>((marks * kOnes) >> 56); }
+
+// Whether the position has at least `enough` empty cells, read eight cells
+// at a time: a position with fewer is searched in microseconds, which a
+// test a cell would lengthen by a tenth.
+bool HasEmptyCells(const char* board, int32_t n, int32_t enough) {
+  if (n <= 8) {
+    // Each column read from its start (the board holds 20 cells a column),
+    // the sum's bytes counting the rows, those past the board dropped.
+    uint64_t marks = 0;
+    for (int32_t x = 0; x < n; ++x) marks += EmptyMarks(board + CellIndex(x, 0));
+    const uint64_t rows = n < 8 ? ~0ULL >> (64 - 8 * n) : ~0ULL;
+    return MarksCount(marks & rows) >= enough;
+  }
+  // A longer column's last word ends at its end, the cells read already
+  // dropped; most positions have enough within a column or two.
+  const int32_t rest = n % 8;
+  const uint64_t tail = rest == 0 ? 0 : ~0ULL << (64 - 8 * rest);
+  int32_t empties = 0;
+  for (int32_t x = 0; x < n; ++x) {
+    const char* column = board + CellIndex(x, 0);
+    uint64_t marks = 0;
+    for (int32_t y = 0; y + 8 <= n; y += 8) marks += EmptyMarks(column + y);
+    if (tail != 0) marks += EmptyMarks(column + n - 8) & tail;
+    empties += MarksCount(marks);
+    if (empties >= enough) return true;
+  }
+  return false;
+}
+
 // A later move of the line whose reply has at least this much depth left is
 // not one piece of work but a line of its own (a branch, below), so that
 // its subtree is spread over the threads too. On the wide boards a reply of
@@ -1392,7 +1435,8 @@ constexpr std::chrono::milliseconds kBeside{5};
 SearchAnswer ThreadedCut(const SubtreeKernel& kernel, const SubtreeQuestion& q, int32_t threads, Pacer* pacer,
                          int64_t* shown, CutTrial* trial) {
   const bool splits = (threads > 1 || (trial && trial->splitOnOneThread)) && q.depth >= kMinSplitDepth &&
-                      (q.colour == kBlack || q.colour == kWhite) && !(pacer && pacer->stopped());
+                      (q.colour == kBlack || q.colour == kWhite) && !(pacer && pacer->stopped()) &&
+                      HasEmptyCells(q.board, q.n, kMinSplitDepth + kEndgameSlack);
   if (!splits) {
     if (trial) trial->searchedAlone = true;
     return kernel.Cut(q, pacer, shown);
