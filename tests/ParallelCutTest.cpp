@@ -684,9 +684,9 @@ TEST(ThreadedCut, BranchSplitWhileRunningKeepsWhatItFinished) {
     bool flipSkew;  // the search is not split then but wanted with another guess
   };
   // One worker's rows are in a fixed order. They hand out the branches'
-  // searches mixed (CutTrial::mixBranches), as on more than two threads on
-  // 8x8: in the order of two threads one worker runs only searches whose
-  // guesses are settled. Of them, those at skew -5000 and 5000 aim branches split this
+  // searches mixed (CutTrial::mixBranches), as on more than two threads: in
+  // the order of two threads one worker runs only searches whose guesses are
+  // settled. Of them, those at skew -5000 and 5000 aim branches split this
   // way at guesses their first move's answer does not hold for
   // (levelsResumed), and the last two split the searches that their guess
   // moved away from. (Flipping the guesses that often makes a deeper search
@@ -720,7 +720,7 @@ TEST(ThreadedCut, BranchSplitWhileRunningKeepsWhatItFinished) {
 // the answers of the trunk's moves before its own settle. On one worker
 // (whose order is fixed) no move is then searched a second time for a guess
 // that moved, where handing out the branches' searches mixed, as on more
-// threads on 8x8, searches some again.
+// threads, searches some again.
 TEST(ThreadedCut, BranchesGoInTheOrderOfTheirTrunkMoves) {
   for (int32_t depth : {8, 9}) {
     const Case c = DeepCase(depth);

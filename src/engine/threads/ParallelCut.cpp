@@ -993,16 +993,15 @@ class CutDriver {
     // ahead for nothing takes a larger share of them.
     context_.aheadIfStopping = std::max(1, (threads - 2) / 2);
     // Hand out the branches by the trunk's move they hang from (TaskQueue),
-    // so that a branch runs once the guess it is aimed at has settled. On
-    // the boards up to 8x8, searched deeper, more than two threads would go
-    // to one big branch that way and search its levels' later moves ahead
-    // with guesses still open: on 8 threads the 8x8 and 6x6 starts searched
-    // 1.15-1.23 and 1.13-1.15 leaves per leaf counted, against 1.09-1.10 and
-    // 1.07-1.11 by level alone. On the wider boards, and on two threads,
-    // the branches of the first level's later moves searched with guesses
-    // that moved later are the larger waste: the 20x20 mid-game searched
-    // 1.03 against 1.09 on 8 threads, 1.01-1.02 against 1.10 on 2.
-    context_.byTrunkMove = threads <= 2 || n > 8;
+    // so that a branch runs once the guess it is aimed at has settled, on
+    // two threads: there the branches of the first level's later moves
+    // searched with guesses that moved later were the larger waste (the
+    // 20x20 mid-game searched 1.01-1.02 leaves per leaf counted that way,
+    // against 1.10 by level alone). More threads would go to one big branch
+    // that way and search its levels' later moves ahead with guesses still
+    // open: on 8 threads the 8x8 and 6x6 starts searched 1.15-1.23 and
+    // 1.13-1.15, against 1.09-1.10 and 1.07-1.11 by level alone.
+    context_.byTrunkMove = threads <= 2;
   }
 
   // Lays out the line of first moves from the position; false when there

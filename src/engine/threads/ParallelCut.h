@@ -135,9 +135,9 @@ struct CutTrial {
   int64_t levelsResumed = 0;          // of them, searched after all (the branch aimed anew)
   bool splitHandedOut = false;        // split each that can be as it is handed out
   // Hand out the searches of every branch by nesting and level alone, as
-  // on more than two threads on the boards up to 8x8: on one worker, those
-  // of later moves then run before the answers of earlier ones are in, and
-  // the guesses move under them, as on many.
+  // on more than two threads: on one worker, those of later moves then run
+  // before the answers of earlier ones are in, and the guesses move under
+  // them, as on many.
   bool mixBranches = false;
   // Or once its search has asked its host this many times whether to stop
   // (every Pacer::kNodesPerFlagRead invocations). With flipSkew it is not
