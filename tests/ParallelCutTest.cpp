@@ -334,7 +334,10 @@ TEST(ThreadedCut, FewEmptyCellsGoStraightToOneThread) {
           }
         std::shuffle(cells.begin(), cells.end(), rng);
         // Every other round, the last cells of the last columns first.
-        if (round % 2 == 1) cells[0] = CellIndex(n - 1, n - 1), cells[1] = CellIndex(n - 2, n - 1);
+        if (round % 2 == 1) {
+          cells[0] = CellIndex(n - 1, n - 1);
+          cells[1] = CellIndex(n - 2, n - 1);
+        }
         for (int i = 0, placed = 0; placed < empties; ++i) {
           if (b.cells[cells[i]] == kEmpty) continue;
           b.cells[cells[i]] = kEmpty;
