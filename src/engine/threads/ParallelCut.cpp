@@ -85,6 +85,14 @@ bool HasEmptyCells(const char* board, int32_t n, int32_t enough) {
   return false;
 }
 
+// Whether a question has anything to split: a side to move, and the depth
+// left to hand out replies (cut to the empty cells less kEndgameSlack near
+// the end of the game, SplitDepth).
+bool Splittable(const SubtreeQuestion& q) {
+  return q.depth >= kMinSplitDepth && (q.colour == kBlack || q.colour == kWhite) &&
+         HasEmptyCells(q.board, q.n, kMinSplitDepth + kEndgameSlack);
+}
+
 // A later move of the line whose reply has at least this much depth left is
 // not one piece of work but a line of its own (a branch, below), so that
 // its subtree is spread over the threads too. On the wide boards a reply of
@@ -1433,9 +1441,8 @@ constexpr std::chrono::milliseconds kBeside{5};
 
 SearchAnswer ThreadedCut(const SubtreeKernel& kernel, const SubtreeQuestion& q, int32_t threads, Pacer* pacer,
                          int64_t* shown, CutTrial* trial) {
-  const bool splits = (threads > 1 || (trial && trial->splitOnOneThread)) && q.depth >= kMinSplitDepth &&
-                      (q.colour == kBlack || q.colour == kWhite) && !(pacer && pacer->stopped()) &&
-                      HasEmptyCells(q.board, q.n, kMinSplitDepth + kEndgameSlack);
+  const bool splits =
+      (threads > 1 || (trial && trial->splitOnOneThread)) && !(pacer && pacer->stopped()) && Splittable(q);
   if (!splits) {
     if (trial) trial->searchedAlone = true;
     return kernel.Cut(q, pacer, shown);
@@ -1478,9 +1485,7 @@ struct CutLookAhead::Impl {
 };
 
 CutLookAhead::CutLookAhead(const SubtreeKernel& kernel, const SubtreeQuestion& q, int32_t threads) {
-  if (threads <= 1 || SplitDepth(q.depth, EmptyCells(q.board, q.n)) < kMinSplitDepth ||
-      (q.colour != kBlack && q.colour != kWhite))
-    return;
+  if (threads <= 1 || !Splittable(q)) return;
   impl_ = std::make_unique<Impl>(kernel, q.n, q.cellCount, threads);
   if (!impl_->driver.Build(q)) {
     impl_.reset();
