@@ -740,6 +740,31 @@ TEST(ThreadedCut, BranchesGoInTheOrderOfTheirTrunkMoves) {
   }
 }
 
+// A branch searched ahead that finished for a guess which has moved since
+// waits for its move's turn while other searches are queued. On one worker
+// (a fixed order) in the order of many threads some do wait here; there,
+// and on 2 and 8 threads made to keep branches aside whenever anything is
+// queued, with guesses right and far off, the answer is the kernel's.
+TEST(ThreadedCut, FinishedBranchesAheadWaitForTheirTurn) {
+  const Case c{test::FromRows({"........", "..BW....", "...W....", "...WBB..", "...WB...", "..BBW...",
+                               ".....W..", "........"}),
+               kBlack, 8, -kTopBound, kTopBound};
+  const SearchAnswer kernel = KernelCut(c, c.depth, c.childBound);
+  for (int32_t threads : {1, 2, 8}) {
+    for (int32_t skew : {0, -5000, 5000}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, skew " << skew);
+      CutTrial trial = BranchTrial(6, 3, skew, 0);
+      trial.splitOnOneThread = threads == 1;
+      trial.mixBranches = true;
+      trial.keepAsideWhileQueued = 1;
+      EXPECT_EQ(Threaded(c, threads, nullptr, &trial), kernel);
+      if (threads == 1 && skew == 0) {
+        EXPECT_GT(trial.keptAside, 10);
+      }
+    }
+  }
+}
+
 // With a pacer, the calling thread pumps while the workers search, the leaf
 // count it shows only grows, and the answer is the kernel's; with one
 // thread no thread is started.

@@ -355,6 +355,8 @@ class TaskQueue {
   }
 
   bool empty() const { return ordered_.empty(); }
+  // Those no longer wanted included, until they come up.
+  size_t size() const { return ordered_.size(); }
 
   // Queues t, whose rank holds all of the above but the order of queueing.
   void Push(Task* t) {
@@ -427,6 +429,9 @@ struct LineContext {
   int32_t cellCount = 0;
   int32_t aheadIfStopping = 1;  // moves searched ahead at a trunk level that may stop
   bool byTrunkMove = false;     // branches handed out by the trunk's move they hang from
+  // Searches queued at which a finished branch ahead is not aimed again
+  // (CutLine::KeptAside); 0: always aimed again.
+  size_t keepAsideWhileQueued = 0;
 };
 
 // A line of first moves and what is known of it: the moves taken in scan
@@ -771,7 +776,7 @@ class CutLine {
     if (Find(m, node.childBound, guess)) return false;
     CutTrial* trial = context_.trial;
     if (m.branch) {
-      if (m.branch->AimedAt(node.childBound, guess)) return false;
+      if (m.branch->AimedAt(node.childBound, guess) || KeptAside(node, j, *m.branch)) return false;
       if (trial) ++trial->aimedAgain;
       m.branch->Aim(node.childBound, guess);
       return true;
@@ -807,6 +812,20 @@ class CutLine {
     PlanTakeUp(*t, m, node.childBound);
     m.inFlight.push_back(t);
     context_.queue.Push(t);
+    return true;
+  }
+
+  // A branch searched ahead that has finished, for a guess that has moved
+  // since, waits until its move is next while the workers have searches
+  // enough queued: the moves before it, whose answers moved the guess,
+  // often move it again, and each pass aimed at a guess of the moment is
+  // then searched for nothing (in an 8 x 8 mid-game whose first level kept
+  // finding better moves, the branches of its last seven moves finished
+  // four or five times each, 0.7 of the leaves counted in all).
+  bool KeptAside(const Node& node, int32_t j, const CutLine& branch) const {
+    const size_t enough = context_.keepAsideWhileQueued;
+    if (enough == 0 || j == node.next || !branch.finished() || context_.queue.size() < enough) return false;
+    if (context_.trial) ++context_.trial->keptAside;
     return true;
   }
 
@@ -1010,6 +1029,12 @@ class CutDriver {
     // open: on 8 threads the 8x8 and 6x6 starts searched 1.15-1.23 and
     // 1.13-1.15, against 1.09-1.10 and 1.07-1.11 by level alone.
     context_.byTrunkMove = threads <= 2;
+    // A finished branch ahead waits for its turn while four searches a
+    // thread are queued (CutLine::KeptAside): on 8 threads such a mid-game
+    // took 0.40 s against 0.52 s, and the bench's rows the same within 2%.
+    // On two threads the order by the trunk's move does as much.
+    context_.keepAsideWhileQueued = static_cast<size_t>(threads > 2 ? 4 * threads : 0);
+    if (trial && trial->keepAsideWhileQueued > 0) context_.keepAsideWhileQueued = trial->keepAsideWhileQueued;
   }
 
   // Lays out the line of first moves from the position; false when there

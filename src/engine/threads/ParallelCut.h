@@ -139,6 +139,12 @@ struct CutTrial {
   // before the answers of earlier ones are in, and the guesses move under
   // them, as on many.
   bool mixBranches = false;
+  // The searches queued at which a finished branch ahead waits for its
+  // move's turn instead of being aimed again (the program's is 4 for each
+  // thread above two threads, and never on two or fewer), and how often
+  // one did.
+  uint32_t keepAsideWhileQueued = 0;
+  int64_t keptAside = 0;
   // Or once its search has asked its host this many times whether to stop
   // (every Pacer::kNodesPerFlagRead invocations). With flipSkew it is not
   // split then, but skew changes sign and the search's line plans again,
