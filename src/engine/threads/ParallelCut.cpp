@@ -1030,9 +1030,10 @@ class CutDriver {
     // 1.13-1.15, against 1.09-1.10 and 1.07-1.11 by level alone.
     context_.byTrunkMove = threads <= 2;
     // A finished branch ahead waits for its turn while four searches a
-    // thread are queued (CutLine::KeptAside): on 8 threads such a mid-game
-    // took 0.40 s against 0.52 s, and the bench's rows the same within 2%.
-    // On two threads the order by the trunk's move does as much.
+    // thread are queued (CutLine::KeptAside): on 8 threads an 8 x 8
+    // mid-game whose first level kept finding better moves took 0.40 s
+    // against 0.52 s, and the bench's rows the same within 2%. On two
+    // threads the order by the trunk's move does as much.
     context_.keepAsideWhileQueued = static_cast<size_t>(threads > 2 ? 4 * threads : 0);
     if (trial && trial->keepAsideWhileQueued > 0) context_.keepAsideWhileQueued = trial->keepAsideWhileQueued;
   }
