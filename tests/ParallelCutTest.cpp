@@ -837,16 +837,16 @@ TEST(ThreadedCut, SearchesAloneFirstThenBesideTheWorkers) {
   }
 }
 
-// When the calling thread leaves its search to the workers, the moves it
-// had finished on the line of first moves are taken as they stand: with
-// no worker beside it (one thread, the workers' road taken), the work it
-// leaves to them is smaller than the search by what it had done, and the
-// answer is the kernel's wherever it leaves. It does not leave while it is
-// inside a first move that the trunk could not take (below the trunk's
-// last level, or a level just entered).
+// The moves that the calling thread finishes on the line of first moves
+// are taken as they stand, as it goes on beside the workers and when it
+// leaves its search to them: with no worker beside it (one thread, the
+// workers' road taken), the work it leaves to them is smaller than the
+// search by what it had done, and the answer is the kernel's wherever it
+// leaves. It does not leave while it is inside a first move that the trunk
+// could not take (below the trunk's last level, or a level just entered).
 TEST(ThreadedCut, KeepsWhatTheCallingThreadFinishedAlone) {
   int kept = 0;
-  int64_t searched = 0, counted = 0;
+  int64_t searched = 0, counted = 0, asItWent = 0;
   for (const Case& c : ThreadedCases()) {
     const SearchAnswer kernel = KernelCut(c, c.depth, c.childBound);
     for (uint32_t beside : {1u, 3u, 10u, 40u}) {
@@ -858,13 +858,16 @@ TEST(ThreadedCut, KeepsWhatTheCallingThreadFinishedAlone) {
       ASSERT_EQ(a, kernel) << Describe(c) << "leaving after " << beside << " reads";
       if (trial.searchedAlone) continue;
       // It leaves only once the trunk can take something of its search.
-      EXPECT_GT(trial.takenFromAlone, 0) << Describe(c) << "leaving after " << beside << " reads";
+      EXPECT_GT(trial.takenFromAlone + trial.takenAsItWent, 0)
+          << Describe(c) << "leaving after " << beside << " reads";
+      asItWent += trial.takenAsItWent;
       ++kept;
       searched += trial.leavesSearched;
       counted += a.leaves;
     }
   }
   EXPECT_GE(kept, 50);
+  EXPECT_GT(asItWent, 0) << "nothing was taken while the calling thread searched on";
   EXPECT_LT(searched, counted * 9 / 10) << "the workers searched what the calling thread had done";
 }
 

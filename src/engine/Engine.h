@@ -109,6 +109,11 @@ struct LineReached {
   int32_t deepest = -1;
   int32_t deepestFinished = 0;
   Level level[kLevels];
+  // While it goes on, once deepestFinished is above zero and keepsNow is
+  // set (by whoever reads it, on the searching thread): the moves finished
+  // at `deepest` and their answer, as `level` would record them.
+  bool keepsNow = false;
+  Level now;
 };
 
 // Records a stop test of colour's invocation at a move of this value into

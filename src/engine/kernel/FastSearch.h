@@ -371,12 +371,23 @@ void Reached(SearchRun& run, int32_t depth, int32_t finished, int32_t best, int 
 }
 
 // A kLine invocation is the deepest one of the line under way, with this
-// many moves finished: it has just been entered, or the reply of its move
-// (the line's next level, when it was the first) has just returned.
-inline void UnderWay(SearchRun& run, int32_t depth, int32_t finished) {
+// many moves finished: it has just been entered (with none), or the reply
+// of its move (the line's next level, when it was the first) has just
+// returned and the move has been scored; then with the answer so far.
+template <class G>
+void UnderWay(SearchRun& run, int32_t depth, int32_t finished, int32_t best = 0, int chosen = -1,
+              int64_t leaves = 0) {
   if (!run.reached) return;
-  run.reached->deepest = run.lineDepth - depth;
+  const int32_t level = run.lineDepth - depth;
+  run.reached->deepest = level;
   run.reached->deepestFinished = finished;
+  if (finished == 0 || !run.reached->keepsNow) return;
+  LineReached::Level& now = run.reached->now;
+  now.finished = finished;
+  now.value = best;
+  now.x = chosen < 0 ? -1 : G::CellX(chosen);
+  now.y = chosen < 0 ? -1 : G::CellY(chosen);
+  now.leaves = leaves;
 }
 
 // One invocation: the side to move is black when kBlack. bestCell is the
@@ -395,7 +406,7 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
   if (AllLeaves<G>(p, depth)) return LeafNode<G, kLeaves, kBlack>(run, p, bestCell, cutBound);
   int32_t best = kStart<kBlack>;
   bestCell = -1;
-  if constexpr (kV == Variant::kLine) UnderWay(run, depth, 0);
+  if constexpr (kV == Variant::kLine) UnderWay<G>(run, depth, 0);
   if (!TickGoesOn(run)) return best;
   const typename G::Bits moves = G::Moves(p);
   [[maybe_unused]] int64_t count = 0;
@@ -455,12 +466,13 @@ int32_t SearchNode(SearchRun& run, const typename G::Pos& p, int32_t depth, int&
       if constexpr (kV == Variant::kLine) Reached<G>(run, depth, finished, best, chosen, began - entered);
       break;
     }
-    if constexpr (kV == Variant::kLine) UnderWay(run, depth, ++finished);
     // Only a reply that chose a move makes this move eligible.
     if (reply != -1 && Better<kBlack>(value, best)) {
       best = value;
       chosen = cell;
     }
+    if constexpr (kV == Variant::kLine)
+      UnderWay<G>(run, depth, ++finished, best, chosen, run.leaves - entered);
     if constexpr (kV == Variant::kRangeBoth) {
       if (run.steps) {
         const bool none = chosen < 0;

@@ -563,10 +563,15 @@ class CutLine {
   // the look-ahead's, which takes nothing this way). Gives the number of
   // moves taken.
   int32_t TakeReached(const LineReached& reached) {
+    if (reached.levels <= 0) return 0;
+    return TakeReached(reached.levels - 1, reached.level[reached.levels - 1]);
+  }
+
+  // The same with what the search had finished at one level as it went on
+  // (LineReached::now at its deepest level).
+  int32_t TakeReached(int32_t level, const LineReached::Level& at) {
     if (branch_ || !live()) return 0;
-    const int32_t level = reached.levels - 1;
     if (level < 0 || level > last_) return 0;
-    const LineReached::Level& at = reached.level[level];
     Node& node = nodes_[level];
     const int32_t finished = at.finished;
     if (finished == 0 || node.done || node.next >= finished) return 0;
@@ -590,6 +595,21 @@ class CutLine {
     node.takenLeaves = at.leaves;
     Advance();
     return finished;
+  }
+
+  // The calling thread's own search is in move `move` of the level (past
+  // the trunk's last level: in the first move of that one); no worker
+  // searches that move until it has left it or leaves its search (level
+  // -1). The line goes on without it.
+  void LeaveToCaller(int32_t level, int32_t move) {
+    if (level > last_) {
+      level = last_;
+      move = 0;
+    }
+    if (level == callersLevel_ && move == callersMove_) return;
+    callersLevel_ = level;
+    callersMove_ = level < 0 ? -1 : move;
+    Advance();
   }
 
   // Whether the running search t, of one of this line's moves, could be
@@ -774,6 +794,7 @@ class CutLine {
     Node& node = nodes_[level];
     Move& m = node.moves[j];
     if (Find(m, node.childBound, guess)) return false;
+    if (level == callersLevel_ && j == callersMove_) return false;
     CutTrial* trial = context_.trial;
     if (m.branch) {
       if (m.branch->AimedAt(node.childBound, guess) || KeptAside(node, j, *m.branch)) return false;
@@ -970,6 +991,10 @@ class CutLine {
   Move* owner_ = nullptr;  // and the move there
   std::vector<Node> nodes_;
   int32_t last_ = 0;
+  // The trunk's move that the calling thread's own search is in, left to
+  // it while it goes on (LeaveToCaller); -1 for none.
+  int32_t callersLevel_ = -1;
+  int32_t callersMove_ = -1;
   bool finished_ = false;
   bool cancelled_ = false;
   std::atomic<int64_t> committed_{0};
@@ -1256,13 +1281,35 @@ class CutDriver {
     return layOut_ == LayOut::kDone ? line_.LastLevel() : -1;
   }
 
-  // Hands the trunk what the calling thread's own search had finished.
+  // Hands the trunk what the calling thread's own search had finished when
+  // it left it.
   void TakeReached(const LineReached& reached) {
     std::lock_guard<std::mutex> lock(mutex_);
     const int32_t taken = line_.TakeReached(reached);
     if (trial_) trial_->takenFromAlone += taken;
+    line_.LeaveToCaller(-1, -1);
     if (line_.finished()) flags_.done.store(true, std::memory_order_relaxed);
     wake_.notify_all();
+  }
+
+  // While the calling thread's own search goes on beside the workers: hands
+  // the trunk the moves it has finished at its deepest level so far, and
+  // leaves it the move it is in. False, and nothing done, while the line is
+  // being laid out.
+  bool Feed(const LineReached& reached) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (layOut_ == LayOut::kPending) return false;
+    const int32_t level = reached.deepest;
+    if (layOut_ == LayOut::kNothingToSplit || level < 0 || level >= LineReached::kLevels || !line_.live())
+      return true;
+    if (reached.deepestFinished > 0 && reached.now.finished == reached.deepestFinished) {
+      const int32_t taken = line_.TakeReached(level, reached.now);
+      if (trial_) trial_->takenAsItWent += taken;
+    }
+    line_.LeaveToCaller(level, reached.deepestFinished);
+    if (line_.finished()) flags_.done.store(true, std::memory_order_relaxed);
+    wake_.notify_all();
+    return true;
   }
 
   // The calling thread has left its search (see LayOutBeside).
@@ -1352,15 +1399,25 @@ struct CutCall {
 };
 
 // The ends of the calling thread's spells alone (AloneFirst), on its
-// thread: the first makes the driver and starts the workers beside it,
-// each later one says whether it leaves its search now. Making one costs
-// a few stores, and most searches end before their first spell does. The
-// team is joined before the driver goes.
+// thread: the first makes the driver and starts the workers beside it;
+// from then on it is called at every clock read of the pacer, hands the
+// trunk what the search has finished, and at each later spell's end says
+// whether it leaves its search now. Making one costs a few stores, and
+// most searches end before their first spell does. The team is joined
+// before the driver goes.
 class Beside final : public LimitEnd {
  public:
-  Beside(const CutCall& call, CutFlags& flags, Pacer& paced, Spell second, const LineReached& reached)
+  Beside(const CutCall& call, CutFlags& flags, Pacer& paced, Spell second, LineReached& reached)
       : call_(call), flags_(flags), paced_(paced), second_(second), reached_(reached) {}
-  bool Ended() override { return driver_ ? Leave() : Start(); }
+  bool Ended() override {
+    if (!driver_) return Start();
+    Feed();
+    if (!SpellOver()) {
+      paced_.Limit(1, {}, this);
+      return false;
+    }
+    return Leave();
+  }
   CutDriver* driver() const { return driver_.get(); }
   void Join() { team_.Join(); }
 
@@ -1379,8 +1436,36 @@ class Beside final : public LimitEnd {
       if (!made.LayOutBeside(asked)) return;
       ParallelFor(workers, workers, [&made](int32_t) { made.Work(); });
     });
-    Arm(paced_, second_, this);
+    // From now on the search keeps its answer so far at its deepest level,
+    // which it has not kept until here.
+    reached_.keepsNow = true;
+    reached_.now.finished = -1;
+    GoOn();
     return false;
+  }
+  // Another spell beside the workers, with a call at every clock read of
+  // it, at which the trunk is handed what the search has finished.
+  void GoOn() {
+    if (second_.time.count() == 0) {
+      readsLeft_ = std::max<uint32_t>(second_.clockReads, 1);
+    } else {
+      spellEnd_ = std::chrono::steady_clock::now() + second_.time;
+    }
+    paced_.Limit(1, {}, this);
+  }
+  bool SpellOver() {
+    if (second_.time.count() == 0) return --readsLeft_ == 0;
+    return std::chrono::steady_clock::now() >= spellEnd_;
+  }
+  // Hands the trunk what the search has finished since the last time, once
+  // the line is laid out. (A trial's spells are counted in clock reads, so
+  // that a test runs the same on any machine: it waits for the line there.)
+  void Feed() {
+    if (reached_.deepest == fedAt_ && reached_.deepestFinished == fedFinished_) return;
+    if (second_.time.count() == 0) driver_->AwaitLayOut();
+    if (!driver_->Feed(reached_)) return;
+    fedAt_ = reached_.deepest;
+    fedFinished_ = reached_.deepestFinished;
   }
   // Leaving would throw the search away while it is inside the first move
   // of the trunk's last level (or deeper still), or has only just entered a
@@ -1391,7 +1476,7 @@ class Beside final : public LimitEnd {
     if (last < 0) return false;  // nothing to split: on alone to the end
     const int32_t at = reached_.deepest;
     if (at < 0 || (at <= last && at < LineReached::kLevels && reached_.deepestFinished > 0)) return true;
-    Arm(paced_, second_, this);
+    GoOn();
     return false;
   }
 
@@ -1399,9 +1484,13 @@ class Beside final : public LimitEnd {
   CutFlags& flags_;
   Pacer& paced_;
   const Spell second_;
-  const LineReached& reached_;
+  LineReached& reached_;
   std::unique_ptr<CutDriver> driver_;
   WorkerThread team_;
+  uint32_t readsLeft_ = 0;
+  std::chrono::steady_clock::time_point spellEnd_{};
+  int32_t fedAt_ = -1;
+  int32_t fedFinished_ = 0;
 };
 
 // The calling thread searches the whole question alone. If it is still at
@@ -1409,9 +1498,11 @@ class Beside final : public LimitEnd {
 // it and lay out the line; after the second spell it leaves its search and
 // joins them (or, with a pacer, keeps the host going for them). The answer
 // is whichever ends first; both are exact. searchedAlone says whether it is
-// the calling thread's. When it leaves, the moves it had finished on the
-// line of first moves are handed to the trunk, so that its time is not
-// lost; until it has some that the trunk can take, it goes on.
+// the calling thread's. The moves it finishes on the line of first moves
+// are handed to the trunk as it goes on beside the workers, and the move
+// it is in is left to it, so that they do not search what it is searching;
+// when it leaves, what it had finished is handed over too, so that its
+// time is not lost. Until it has some that the trunk can take, it goes on.
 SearchAnswer AloneFirst(const CutCall& call, Spell first, Spell second, bool& searchedAlone) {
   const int64_t before = call.shown ? *call.shown : 0;
   CutFlags flags;

@@ -120,6 +120,7 @@ struct CutTrial {
   bool aloneTimed = false;
   bool searchedAlone = false;
   int64_t takenFromAlone = 0;         // moves of the line that the calling thread left finished
+  int64_t takenAsItWent = 0;          // and that the trunk took while it searched on beside the workers
   int64_t branches = 0;               // later moves searched as branches
   int64_t nestedBranches = 0;         // of them, in branches
   int64_t aimedAgain = 0;             // branches aimed at another guess
