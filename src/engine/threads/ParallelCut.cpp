@@ -1548,11 +1548,13 @@ SearchAnswer AloneFirst(const CutCall& call, Spell first, Spell second, bool& se
 // workers started beside it (AloneFirst); a search that outlasts
 // both is left to the workers, with the moves that the calling thread had
 // finished on the line of first moves (once it has some that the trunk
-// can take). A search of a few milliseconds runs as on one thread. (With
-// 15 ms beside, searches of 20 to 60 ms on 2 threads took 0.88 to 0.94 of
-// one thread's time, with 5 ms 0.76 to 0.78.)
+// can take). A search of a few milliseconds runs as on one thread. The
+// trunk takes the moves it finishes as it goes on beside them, so it can
+// leave soon: searches of 20 to 60 ms on 2 threads took 0.70 of one
+// thread's time with 5 ms beside, 0.64 with 2 ms, and none of a
+// millisecond or more was slower than one thread on 2 or on 8.
 constexpr std::chrono::milliseconds kAlone{3};
-constexpr std::chrono::milliseconds kBeside{5};
+constexpr std::chrono::milliseconds kBeside{2};
 
 }  // namespace
 

@@ -107,7 +107,7 @@ struct CutTrial {
   int32_t nestingDepth = 0;
   bool splitOnOneThread = false;
   // The program first searches alone on the calling thread, for 3 ms with
-  // no worker and then for up to 5 ms more with the workers started
+  // no worker and then for up to 2 ms more with the workers started
   // beside it; a trial does that only when aloneClockReads is set,
   // for that many of the pacer's clock reads (Pacer::kNodesPerClockRead
   // invocations each with the caller's pacer, Pacer::kNodesPerFlagRead
