@@ -1152,7 +1152,8 @@ class CutDriver {
   // search, where its last few moves run one to a thread) may split one of
   // them, losing what it had done (but for the moves a branch's first-level
   // search had finished, which its branch takes): the one expected to run
-  // longest, from the searches of its depth that came in so far, if
+  // longest, from the searches of its depth that came in so far (or from
+  // its own time, once it has run longer than half of theirs), if
   // searching it again over the idle threads and itself (with a fifth more
   // for the searches ahead that a branch makes) is expected to end sooner.
   // A trial may have a search split as it is handed out (only), the same
@@ -1169,8 +1170,12 @@ class CutDriver {
     double most = 0;
     for (Task* t : searching_) {
       if (!t->line->CanSplit(*t)) continue;
-      const double took = TookOnAverage(t->line->nodes()[t->level].depth - 1);
-      const double left = took - std::chrono::duration<double>(now - t->started).count();
+      // One that has run for more than half of what they took is expected
+      // to run as long again: searches of one depth differ tenfold and
+      // more, and the long ones are those still running at the end.
+      const double elapsed = std::chrono::duration<double>(now - t->started).count();
+      const double took = std::max(TookOnAverage(t->line->nodes()[t->level].depth - 1), 2 * elapsed);
+      const double left = took - elapsed;
       if (left <= 1.2 * took / (idle + 1)) continue;
       if (!longest || left > most) {
         longest = t;
