@@ -1502,13 +1502,14 @@ class Beside final : public LimitEnd {
 // it after the first spell, the driver is made and the workers start beside
 // it and lay out the line; after the second spell it leaves its search and
 // joins them (or, with a pacer, keeps the host going for them). The answer
-// is whichever ends first; both are exact. searchedAlone says whether it is
-// the calling thread's. The moves it finishes on the line of first moves
-// are handed to the trunk as it goes on beside the workers, and the move
-// it is in is left to it, so that they do not search what it is searching;
-// when it leaves, what it had finished is handed over too, so that its
-// time is not lost. Until it has some that the trunk can take, it goes on.
-SearchAnswer AloneFirst(const CutCall& call, Spell first, Spell second, bool& searchedAlone) {
+// is whichever ends first; both are exact. A trial is told whether it is
+// the calling thread's (searchedAlone). The moves it finishes on the line
+// of first moves are handed to the trunk as it goes on beside the workers,
+// and the move it is in is left to it, so that they do not search what it
+// is searching; when it leaves, what it had finished is handed over too,
+// so that its time is not lost. Until it has some that the trunk can take,
+// it goes on.
+SearchAnswer AloneFirst(const CutCall& call, Spell first, Spell second) {
   const int64_t before = call.shown ? *call.shown : 0;
   CutFlags flags;
   TaskHost done(flags.done, flags.stop);  // the workers' answer is in
@@ -1523,7 +1524,8 @@ SearchAnswer AloneFirst(const CutCall& call, Spell first, Spell second, bool& se
   SearchAnswer answer = call.kernel.CutReaching(call.q, &paced, &leaves, &reached);
   const bool over = paced.overBudget();
   paced.Unlimit();
-  searchedAlone = !over && (call.pacer || !own.stopped());
+  const bool searchedAlone = !over && (call.pacer || !own.stopped());
+  if (call.trial) call.trial->searchedAlone = searchedAlone;
   CutDriver* driver = beside.driver();
   if (searchedAlone) {
     if (driver) {
@@ -1573,13 +1575,9 @@ SearchAnswer ThreadedCut(const SubtreeKernel& kernel, const SubtreeQuestion& q, 
   }
   if (!trial || trial->aloneTimed || trial->aloneClockReads > 0) {
     const CutCall call{kernel, q, threads, pacer, shown, trial};
-    bool alone = false;
-    const SearchAnswer answer =
-        trial && !trial->aloneTimed
-            ? AloneFirst(call, Spell{{}, trial->aloneClockReads}, Spell{{}, trial->besideClockReads}, alone)
-            : AloneFirst(call, Spell{kAlone, 0}, Spell{kBeside, 0}, alone);
-    if (trial) trial->searchedAlone = alone;
-    return answer;
+    return trial && !trial->aloneTimed
+               ? AloneFirst(call, Spell{{}, trial->aloneClockReads}, Spell{{}, trial->besideClockReads})
+               : AloneFirst(call, Spell{kAlone, 0}, Spell{kBeside, 0});
   }
   CutFlags flags;
   CutDriver driver(kernel, q.n, q.cellCount, threads, trial, flags);
