@@ -54,14 +54,18 @@ struct WideBoard : WideMoves<N>, WideFlips<N> {
   static constexpr Array<typename Layout::CellBits, Layout::kBits> kCellBits = Layout::MakeCellBits(kLines);
 
   // The position of the side to move me and the other opp, and the sets of
-  // the two colours back from a position.
+  // the two colours back from a position. Layout 0 is the sets themselves;
+  // into the others the stones are walked bit by bit, not tested cell by
+  // cell: a game's cells are as good as random to the processor.
   static Pos Make(const Bits& me, const Bits& opp, int32_t value, int32_t stones) {
     Pos p{};
-    for (int x = 0; x < N; ++x)
-      for (int y = 0; y < N; ++y)
-        for (int c = 0; c < 2; ++c)
-          if (Test(c == 0 ? me : opp, CellOf(x, y)))
-            for (int o = 0; o < 4; ++o) Set(p.w + (2 * o + c) * kWords, kLines[CellOf(x, y)].bit[o]);
+    for (int i = 0; i < kWords; ++i) {
+      p.w[i] = me.w[i];
+      p.w[kWords + i] = opp.w[i];
+    }
+    for (int c = 0; c < 2; ++c)
+      for (Cursor it(c == 0 ? me : opp); it.More(); it.Advance())
+        for (int o = 1; o < 4; ++o) Set(p.w + (2 * o + c) * kWords, kLines[it.Cell()].bit[o]);
     p.value = value;
     p.stones = stones;
     return p;

@@ -31,59 +31,114 @@ namespace {
 // of the word is cell k on a little-endian processor, the only kind it
 // is used on.)
 constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-uint64_t CellsHolding(uint64_t column, char c) {
+uint64_t CellsHolding(const char* at, char c) {
   constexpr uint64_t kOnes = 0x0101010101010101ULL;
   constexpr uint64_t kLow7 = kOnes * 0x7f;
-  const uint64_t x = column ^ (kOnes * static_cast<unsigned char>(c));  // 0 where c
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));  // 0 where c
   const uint64_t marks = (~(((x & kLow7) + kLow7) | x) >> 7) & kOnes;
   return (marks * 0x0102040810204080ULL) >> 56;
+}
+
+// The cells of a column of an n x n board that hold c, bit y for cell y.
+// A column of more than 8 cells is read 8 at a time, its last word ending
+// at its end (over cells read already): the board holds 20 cells a column,
+// and the last column's end is the board's.
+template <int N>
+uint64_t ColumnHolding(const char* column, char c) {
+  uint64_t cells = N >= 8 ? CellsHolding(column, c) : CellsHolding(column, c) & ((uint64_t{1} << N) - 1);
+  for (int y = 8; y + 8 <= N; y += 8) cells |= CellsHolding(column + y, c) << y;
+  if (N > 8 && N % 8 != 0) cells |= CellsHolding(column + N - 8, c) << (N - 8);
+  return cells;
+}
+
+// The cells of each bit of the weights (2 to 6) of a wide board.
+template <class G>
+constexpr typename G::Bits WeightPlane(int bit) {
+  typename G::Bits plane{};
+  for (int x = 0; x < G::kSize; ++x)
+    for (int y = 0; y < G::kSize; ++y)
+      if ((WeightOf(G::kSize, x, y) >> bit) & 1)
+        plane.w[G::CellOf(x, y) >> 6] |= uint64_t{1} << (G::CellOf(x, y) & 63);
+  return plane;
+}
+template <class G>
+struct WidePlanes {
+  static constexpr typename G::Bits kPlane[3] = {WeightPlane<G>(0), WeightPlane<G>(1), WeightPlane<G>(2)};
+};
+
+// The weighted count of a set of stones: what they add for their owner.
+template <class G>
+int32_t ScoreOf(const typename G::Bits& s) {
+  if constexpr (std::is_same_v<typename G::Bits, uint64_t>) {
+    return G::Score(s);
+  } else {
+    const auto& plane = WidePlanes<G>::kPlane;
+    int32_t score = 0;
+    for (int i = 0; i < G::kWords; ++i)
+      score += bits::PopCount(s.w[i] & plane[0].w[i]) + 2 * bits::PopCount(s.w[i] & plane[1].w[i]) +
+               4 * bits::PopCount(s.w[i] & plane[2].w[i]);
+    return score;
+  }
+}
+
+// Adds a column's cells (bit y for cell y) to a set: each column's cells
+// are consecutive bits of the set from its cell 0.
+template <class G>
+void AddColumn(typename G::Bits& set, int x, uint64_t cells) {
+  if constexpr (std::is_same_v<typename G::Bits, uint64_t>) {
+    set |= cells << (x * G::kSize);
+  } else {
+    const int at = G::CellOf(x, 0);
+    set.w[at >> 6] |= cells << (at & 63);
+    if ((at & 63) + G::kSize > 64) set.w[(at >> 6) + 1] |= cells >> (64 - (at & 63));
+  }
 }
 
 // Reads the n x n area for the side `colour`; false when a cell holds
 // anything but 'B', 'W' or ' ', or colour is no stone.
 //
-// A board of one word from 6 x 6 up is read a column at a time, with no
-// branch on a cell: a game's cells are as good as random to the processor.
-// A search of depth 0 over positions of random games took 64 ns against 74
-// on 6 x 6 and 81 against 111 on 8 x 8; on 4 x 4 and 5 x 5 the reading
-// cell by cell is as quick or quicker (37-40 ns against 44 on 4 x 4).
+// From 6 x 6 up the board is read a column at a time, with no branch on a
+// cell: a game's cells are as good as random to the processor. A search
+// of depth 0 over positions of random games took 64 ns against 74 on
+// 6 x 6 and 81 against 111 on 8 x 8; on 4 x 4 and 5 x 5 the reading cell
+// by cell is as quick or quicker (37-40 ns against 44 on 4 x 4).
 template <class G>
 bool Load(const char* board, char colour, typename G::Pos& p) {
   if (colour != kBlack && colour != kWhite) return false;
-  if constexpr (kLittleEndian && std::is_same_v<typename G::Bits, uint64_t> && G::kSize >= 6) {
-    constexpr int N = G::kSize;
-    constexpr uint64_t kRows = (uint64_t{1} << N) - 1;
-    uint64_t black = 0, white = 0, known = kRows;
-    for (int x = 0; x < N; ++x) {
-      uint64_t column;  // the board holds 20 cells a column, so 8 can be read
-      std::memcpy(&column, board + x * kMaxSize, sizeof column);
-      const uint64_t b = CellsHolding(column, kBlack) & kRows;
-      const uint64_t w = CellsHolding(column, kWhite) & kRows;
-      known &= b | w | CellsHolding(column, kEmpty);
-      black |= b << (x * N);
-      white |= w << (x * N);
-    }
-    if (known != kRows) return false;
-    const int32_t value = G::Score(black) - G::Score(white);
-    const auto stones = static_cast<int32_t>(G::Count(black | white));
-    p = colour == kBlack ? G::Make(black, white, value, stones) : G::Make(white, black, value, stones);
-    return true;
-  }
+  constexpr int N = G::kSize;
   typename G::Bits black{}, white{};
   int32_t value = 0, stones = 0;
-  for (int x = 0; x < G::kSize; ++x) {
-    for (int y = 0; y < G::kSize; ++y) {
-      const char c = board[x * kMaxSize + y];
-      if (c == kBlack) {
-        G::Add(black, x, y);
-        value += G::WeightAt(x, y);
-        ++stones;
-      } else if (c == kWhite) {
-        G::Add(white, x, y);
-        value -= G::WeightAt(x, y);
-        ++stones;
-      } else if (c != kEmpty) {
-        return false;
+  if constexpr (kLittleEndian && N >= 6) {
+    constexpr uint64_t kColumn = (uint64_t{1} << N) - 1;
+    uint64_t known = kColumn;
+    for (int x = 0; x < N; ++x) {
+      const char* column = board + x * kMaxSize;
+      const uint64_t b = ColumnHolding<N>(column, kBlack);
+      const uint64_t w = ColumnHolding<N>(column, kWhite);
+      known &= b | w | ColumnHolding<N>(column, kEmpty);
+      AddColumn<G>(black, x, b);
+      AddColumn<G>(white, x, w);
+    }
+    if (known != kColumn) return false;
+    value = ScoreOf<G>(black) - ScoreOf<G>(white);
+    stones = static_cast<int32_t>(G::Count(black) + G::Count(white));
+  } else {
+    for (int x = 0; x < N; ++x) {
+      for (int y = 0; y < N; ++y) {
+        const char c = board[x * kMaxSize + y];
+        if (c == kBlack) {
+          G::Add(black, x, y);
+          value += G::WeightAt(x, y);
+          ++stones;
+        } else if (c == kWhite) {
+          G::Add(white, x, y);
+          value -= G::WeightAt(x, y);
+          ++stones;
+        } else if (c != kEmpty) {
+          return false;
+        }
       }
     }
   }
