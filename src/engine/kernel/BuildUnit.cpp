@@ -102,8 +102,10 @@ void AddColumn(typename G::Bits& set, int x, uint64_t cells) {
 // From 6 x 6 up the board is read a column at a time, with no branch on a
 // cell: a game's cells are as good as random to the processor. A search
 // of depth 0 over positions of random games took 64 ns against 74 on
-// 6 x 6 and 81 against 111 on 8 x 8; on 4 x 4 and 5 x 5 the reading cell
-// by cell is as quick or quicker (37-40 ns against 44 on 4 x 4).
+// 6 x 6, 81 against 111 on 8 x 8, and (with the wide layouts made from
+// the stones alone, G::Make) 0.65 us against 0.83 on 12 x 12 and 1.43 us
+// against 3.4 on 20 x 20; on 4 x 4 and 5 x 5 the reading cell by cell is
+// as quick or quicker (37-40 ns against 44 on 4 x 4).
 template <class G>
 bool Load(const char* board, char colour, typename G::Pos& p) {
   if (colour != kBlack && colour != kWhite) return false;
